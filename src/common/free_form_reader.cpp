@@ -1,0 +1,310 @@
+#include "common/free_form_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace trajid {
+
+namespace {
+
+constexpr std::size_t kBlock = 1 << 22;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool ends_token(char c) { return is_blank(c) || c == ',' || c == '/'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+enum class Parse { Ok, Bad, Overflow };
+
+template <class Int>
+Parse parse_int(std::string_view tok, Int& out) {
+  if (!tok.empty() && tok[0] == '+') tok.remove_prefix(1);
+  if (tok.empty() || (tok[0] == '-' && tok.size() == 1)) return Parse::Bad;
+  Int v{};
+  auto r = std::from_chars(tok.data(), tok.data() + tok.size(), v);
+  if (r.ec == std::errc::result_out_of_range) {
+    for (char c : tok.substr(tok[0] == '-' ? 1 : 0))
+      if (!is_digit(c)) return Parse::Bad;
+    return Parse::Overflow;
+  }
+  if (r.ec != std::errc() || r.ptr != tok.data() + tok.size()) return Parse::Bad;
+  out = v;
+  return Parse::Ok;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (x != b[i]) return false;
+  }
+  return true;
+}
+
+// Reals: [sign] digits [. [digits]] | [sign] . digits, then an optional exponent written
+// with E, D or Q, or as a bare sign and digits; also Inf, Infinity and NaN.
+Parse parse_real(std::string_view tok, float& out) {
+  char buf[128];
+  std::size_t n = 0;
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < tok.size() && (tok[i] == '+' || tok[i] == '-')) negative = tok[i++] == '-';
+  std::string_view body = tok.substr(i);
+  if (iequals(body, "inf") || iequals(body, "infinity")) {
+    out = negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    return Parse::Ok;
+  }
+  if (iequals(body, "nan")) {
+    out = std::numeric_limits<float>::quiet_NaN();
+    return Parse::Ok;
+  }
+  if (tok.size() + 2 > sizeof buf) return Parse::Bad;
+  if (negative) buf[n++] = '-';
+  std::size_t digits = 0;
+  while (i < tok.size() && is_digit(tok[i])) buf[n++] = tok[i++], ++digits;
+  if (i < tok.size() && tok[i] == '.') {
+    buf[n++] = tok[i++];
+    while (i < tok.size() && is_digit(tok[i])) buf[n++] = tok[i++], ++digits;
+  }
+  if (digits == 0) return Parse::Bad;
+  if (i < tok.size()) {
+    char c = tok[i];
+    if (c == 'e' || c == 'E' || c == 'd' || c == 'D' || c == 'q' || c == 'Q') {
+      ++i;
+    } else if (c != '+' && c != '-') {
+      return Parse::Bad;
+    }
+    buf[n++] = 'e';
+    if (i < tok.size() && (tok[i] == '+' || tok[i] == '-')) buf[n++] = tok[i++];
+    std::size_t exp_digits = 0;
+    while (i < tok.size() && is_digit(tok[i])) buf[n++] = tok[i++], ++exp_digits;
+    if (exp_digits == 0 || i != tok.size()) return Parse::Bad;
+  }
+  float v = 0.0f;
+  auto r = std::from_chars(buf, buf + n, v, std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range) {
+    double d = 0.0;
+    std::from_chars(buf, buf + n, d, std::chars_format::general);
+    if (d != 0.0 && std::abs(d) < 1.0) {  // below the smallest 32-bit real: zero
+      out = negative ? -0.0f : 0.0f;
+      return Parse::Ok;
+    }
+    return Parse::Overflow;
+  }
+  if (r.ec != std::errc() || r.ptr != buf + n) return Parse::Bad;
+  out = v;
+  return Parse::Ok;
+}
+
+}  // namespace
+
+FreeFormReader::~FreeFormReader() { close(); }
+
+bool FreeFormReader::open(const std::string& path, const std::string& display_name) {
+  close();
+  stream_ = std::fopen(path.c_str(), "rb");
+  if (!stream_) return false;
+  name_ = display_name;
+  buf_.resize(kBlock);
+  pos_ = end_ = 0;
+  eof_ = false;
+  line_no_ = record_line_ = 0;
+  return true;
+}
+
+void FreeFormReader::open_text(std::string text, const std::string& display_name) {
+  close();
+  name_ = display_name;
+  buf_.assign(text.begin(), text.end());
+  pos_ = 0;
+  end_ = buf_.size();
+  eof_ = true;
+  line_no_ = record_line_ = 0;
+}
+
+void FreeFormReader::close() {
+  if (stream_) std::fclose(stream_);
+  stream_ = nullptr;
+}
+
+void FreeFormReader::rewind() {
+  if (stream_) {
+    std::rewind(stream_);
+    pos_ = end_ = 0;
+    eof_ = false;
+  } else {
+    pos_ = 0;
+  }
+  line_no_ = record_line_ = 0;
+}
+
+bool FreeFormReader::fill() {
+  if (eof_ || !stream_) return false;
+  if (pos_ > 0) {
+    std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);
+  const std::size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, stream_);
+  if (got == 0) {
+    if (std::ferror(stream_)) fatal("cannot read " + name_ + ": read error");
+    eof_ = true;
+    return false;
+  }
+  end_ += got;
+  return true;
+}
+
+bool FreeFormReader::at_end() {
+  while (pos_ >= end_) {
+    if (!fill()) return true;
+  }
+  return false;
+}
+
+bool FreeFormReader::next_line(std::string_view& line) {
+  std::size_t scanned = pos_;
+  while (true) {
+    const void* nl = std::memchr(buf_.data() + scanned, '\n', end_ - scanned);
+    if (nl) {
+      const std::size_t e = static_cast<std::size_t>(static_cast<const char*>(nl) - buf_.data());
+      line = std::string_view(buf_.data() + pos_, e - pos_);
+      pos_ = e + 1;
+      break;
+    }
+    const std::size_t done = end_ - pos_;
+    if (!fill()) {
+      if (pos_ >= end_) return false;
+      line = std::string_view(buf_.data() + pos_, end_ - pos_);  // last line without a line feed
+      pos_ = end_;
+      break;
+    }
+    scanned = pos_ + done;
+  }
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  ++line_no_;
+  return true;
+}
+
+void FreeFormReader::fail(ReadError::Kind kind, int value_index, std::string_view token, bool blank_only) {
+  std::string msg = name_ + ": ";
+  switch (kind) {
+    case ReadError::Kind::EndOfFile:
+      msg += "end of file after line " + std::to_string(line_no_) + " while reading value " +
+             std::to_string(value_index) + " of a line";
+      break;
+    case ReadError::Kind::BadInteger:
+      msg += "line " + std::to_string(line_no_) + ": value " + std::to_string(value_index) +
+             " is not an integer: \"" + std::string(token) + "\"";
+      break;
+    case ReadError::Kind::IntegerOverflow:
+      msg += "line " + std::to_string(line_no_) + ": value " + std::to_string(value_index) +
+             " is too large: \"" + std::string(token) + "\"";
+      break;
+    case ReadError::Kind::BadReal:
+      msg += "line " + std::to_string(line_no_) + ": value " + std::to_string(value_index) +
+             " is not a real number: \"" + std::string(token) + "\"";
+      break;
+  }
+  throw ReadError(kind, value_index, line_no_, std::string(token), blank_only, msg);
+}
+
+void FreeFormReader::read(std::initializer_list<Slot> slots) {
+  const Slot* slot = slots.begin();
+  const int count = static_cast<int>(slots.size());
+  std::string_view line;
+  if (!next_line(line)) fail(ReadError::Kind::EndOfFile, 1, {}, true);
+  record_line_ = line_no_;
+  std::size_t i = 0;
+  bool after_value = false;
+  bool blank_only = true;
+  std::string_view repeated;
+  int repeat_left = 0;
+  bool repeat_null = false;
+
+  auto assign = [&](int idx, std::string_view tok) {
+    const Slot& s = slot[idx];
+    Parse r;
+    switch (s.kind) {
+      case Slot::Kind::I32:
+        r = parse_int(tok, *static_cast<std::int32_t*>(s.p));
+        if (r != Parse::Ok)
+          fail(r == Parse::Overflow ? ReadError::Kind::IntegerOverflow : ReadError::Kind::BadInteger, idx + 1, tok, false);
+        break;
+      case Slot::Kind::I64:
+        r = parse_int(tok, *static_cast<std::int64_t*>(s.p));
+        if (r != Parse::Ok)
+          fail(r == Parse::Overflow ? ReadError::Kind::IntegerOverflow : ReadError::Kind::BadInteger, idx + 1, tok, false);
+        break;
+      case Slot::Kind::F32:
+        if (parse_real(tok, *static_cast<float*>(s.p)) != Parse::Ok) fail(ReadError::Kind::BadReal, idx + 1, tok, false);
+        break;
+    }
+  };
+
+  int idx = 0;
+  while (idx < count) {
+    if (repeat_left > 0) {
+      if (!repeat_null) assign(idx, repeated);
+      ++idx;
+      --repeat_left;
+      continue;
+    }
+    bool null_value = false;
+    while (true) {
+      while (i < line.size() && is_blank(line[i])) ++i;
+      if (i >= line.size()) {
+        if (!next_line(line)) fail(ReadError::Kind::EndOfFile, idx + 1, {}, blank_only);
+        i = 0;
+        continue;
+      }
+      if (line[i] == ',') {
+        ++i;
+        blank_only = false;
+        if (after_value) {
+          after_value = false;
+          continue;
+        }
+        null_value = true;
+      }
+      break;
+    }
+    if (null_value) {
+      ++idx;
+      continue;
+    }
+    if (line[i] == '/') return;  // the rest of the values keep what they held
+    std::size_t j = i;
+    while (j < line.size() && !ends_token(line[j])) ++j;
+    std::string_view tok = line.substr(i, j - i);
+    i = j;
+    after_value = true;
+    blank_only = false;
+    const std::size_t star = tok.find('*');
+    if (star != std::string_view::npos && star > 0) {
+      int r = 0;
+      if (parse_int(tok.substr(0, star), r) == Parse::Ok && r > 0 && tok[0] != '+' && tok[0] != '-') {
+        repeated = tok.substr(star + 1);
+        repeat_null = repeated.empty();
+        repeat_left = r;
+        continue;
+      }
+    }
+    assign(idx, tok);
+    ++idx;
+  }
+}
+
+std::string FreeFormReader::read_chars(int n) {
+  std::string_view line;
+  if (!next_line(line)) fail(ReadError::Kind::EndOfFile, 1, {}, true);
+  record_line_ = line_no_;
+  std::string out(line.substr(0, static_cast<std::size_t>(n)));
+  out.resize(static_cast<std::size_t>(n), ' ');
+  return out;
+}
+
+}  // namespace trajid

@@ -1,0 +1,79 @@
+#include "common/out_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/fatal.h"
+#include "common/fields.h"
+
+namespace trajid {
+
+OutFile::~OutFile() {
+  try {
+    close();
+  } catch (const FatalError&) {
+    // a failing close during unwinding has nothing left to report to
+  }
+}
+
+bool OutFile::open(const std::string& path, const std::string& display_name) {
+  close();
+  stream_ = std::fopen(path.c_str(), "wb");
+  if (!stream_) return false;
+  std::setvbuf(stream_, nullptr, _IONBF, 0);
+  owned_ = true;
+  name_ = display_name;
+  buf_.reserve(kBlock + 4096);
+  return true;
+}
+
+void OutFile::attach(std::FILE* stream, bool flush_each_line) {
+  close();
+  stream_ = stream;
+  owned_ = false;
+  flush_each_line_ = flush_each_line;
+  name_ = "standard output";
+}
+
+void OutFile::free(std::initializer_list<Value> items) {
+  buf_.push_back(' ');
+  bool first = true;
+  for (const Value& v : items) {
+    if (!first) buf_.push_back(' ');
+    first = false;
+    switch (v.kind) {
+      case Value::Kind::Int: append_free_int(buf_, v.i); break;
+      case Value::Kind::Real: append_free_real(buf_, v.f); break;
+      case Value::Kind::Text: buf_.append(v.s); break;
+    }
+  }
+  buf_.push_back('\n');
+  after_write();
+}
+
+void OutFile::flush() {
+  if (!stream_ || buf_.empty()) return;
+  const std::size_t n = std::fwrite(buf_.data(), 1, buf_.size(), stream_);
+  const bool ok = n == buf_.size() && (owned_ || std::fflush(stream_) == 0);
+  buf_.clear();
+  if (!ok) {
+    const std::string why = std::strerror(errno);
+    std::FILE* s = stream_;
+    stream_ = nullptr;
+    if (owned_) std::fclose(s);
+    fatal("cannot write " + name_ + ": " + why);
+  }
+}
+
+void OutFile::close() {
+  if (!stream_) return;
+  flush();
+  if (owned_) {
+    std::FILE* s = stream_;
+    stream_ = nullptr;
+    if (std::fclose(s) != 0) fatal("cannot write " + name_ + ": " + std::strerror(errno));
+  }
+  stream_ = nullptr;
+}
+
+}  // namespace trajid

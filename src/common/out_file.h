@@ -1,0 +1,62 @@
+#pragma once
+// A buffered text output: a file of the run's file set or the console.
+// Lines are built in a reused buffer and go to the system in large blocks.
+#include <cstdio>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/layout.h"
+
+namespace trajid {
+
+class OutFile {
+ public:
+  OutFile() = default;
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+  ~OutFile();
+
+  // Creates or truncates the file; false when it cannot be opened. Messages name the
+  // file by display_name (the path as the run spells it).
+  bool open(const std::string& path, const std::string& display_name);
+  // Writes to an already open stream (standard output) without owning it.
+  void attach(std::FILE* stream, bool flush_each_line);
+  bool is_open() const { return stream_ != nullptr; }
+
+  // Fixed layout: one or more lines, as the layout writes them.
+  void line(const Layout& layout, std::initializer_list<Value> values) {
+    layout.write(buf_, std::span<const Value>(values.begin(), values.size()));
+    after_write();
+  }
+  void line(const Layout& layout, std::span<const Value> values) {
+    layout.write(buf_, values);
+    after_write();
+  }
+  // A line of text as it stands (no blank added), ended by a line feed.
+  void text(std::string_view s) {
+    buf_.append(s);
+    buf_.push_back('\n');
+    after_write();
+  }
+  // Free form: one blank, then the items separated by blanks. No items: a single blank.
+  void free(std::initializer_list<Value> items);
+
+  void flush();
+  void close();
+  const std::string& name() const { return name_; }
+
+ private:
+  void after_write() {
+    if (buf_.size() >= kBlock || flush_each_line_) flush();
+  }
+  static constexpr std::size_t kBlock = 1 << 20;
+  std::FILE* stream_ = nullptr;
+  bool owned_ = false;
+  bool flush_each_line_ = false;
+  std::string buf_;
+  std::string name_;
+};
+
+}  // namespace trajid

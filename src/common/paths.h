@@ -1,0 +1,17 @@
+#pragma once
+// The run's files have fixed relative paths written with "\" separators, on a platform
+// where letter case in names does not matter. They are mapped onto this file system
+// one component at a time.
+#include <string>
+#include <string_view>
+
+namespace trajid {
+
+// "..\a\b\name" becomes "../a/b/name" relative to the working directory. Each directory
+// component is matched against the entries of its parent: an exact match wins, then a
+// single match that differs only in letter case, otherwise the name as written. The last
+// component is matched the same way when match_name is set (files to be read); files to
+// be created keep the name as written.
+std::string resolve_run_path(std::string_view spelled, bool match_name);
+
+}  // namespace trajid

@@ -1,0 +1,76 @@
+#pragma once
+// The run's file set: 43 files at fixed relative paths, opened at the start in this
+// order and kept open until the run ends, plus the console.
+#include <array>
+#include <string>
+
+#include "common/free_form_reader.h"
+#include "common/out_file.h"
+
+namespace trajid {
+
+enum FileId : int {
+  kParameterFile = 1,
+  kCentroidList = 2,
+  kAreaTable = 3,
+  kSpeedAngleReport = 4,
+  kAverageReport = 5,
+  kFittedAverageReport = 6,
+  kAveragingWindow = 7,
+  kRecordFile = 8,
+  kRealTrajListing = 9,
+  kRawData = 10,
+  kVectorsPerFrame = 11,
+  kConcentrationReport = 12,
+  kTrackReal = 13,
+  kTrackFitted = 14,
+  kTrackHalfMean = 15,
+  kTrackLenLt10 = 16,
+  kTrackLenGt10 = 17,
+  kTrackLenGt20 = 18,
+  kTrackLenGt1000 = 19,
+  kTrackVelLt90 = 20,
+  kTrackVelLt80 = 21,
+  kTrackVelLt50 = 22,
+  kWeirdTraj = 23,
+  kAreaTableEcho = 24,
+  kRecordedScreen = 25,
+  kCentroidEcho = 26,
+  kCoverageEcho = 27,
+  kSpareImaginary = 28,
+  kSpareCriteria = 29,
+  kSpareSearchParameters = 30,
+  kSpareTT1TT = 31,
+  kCentroidsPerFrame = 32,
+  kSearchTrace = 33,
+  kSpareTerminalPoint = 34,
+  kImaginaryTrace = 35,
+  kSearchLevels = 36,
+  kFrameIndexTrace = 37,
+  kCentroidCountingEcho = 38,
+  kTreeNumbers = 39,
+  kTreePositions = 40,
+  kSpareBranchesBefore = 41,
+  kSpareCandidatesLoop = 42,
+  kSpareC1CcCriteria = 43,
+};
+constexpr int kFileCount = 43;
+
+// The path of file #id as the run spells it ("..\trajectory_identification\...").
+const char* spelled_path(int id);
+
+struct FileSet {
+  OutFile console;
+  std::array<FreeFormReader, 4> in;         // 1 to 3
+  std::array<OutFile, kFileCount + 1> out;  // 4 to 43
+
+  FreeFormReader& input(FileId id) { return in[static_cast<std::size_t>(id)]; }
+  OutFile& operator[](FileId id) { return out[static_cast<std::size_t>(id)]; }
+
+  // Opens all 43 files in table order; the first that cannot be opened ends the run.
+  void open_all();
+  // Flushes and closes everything; what was written stays.
+  void close_all();
+};
+
+}  // namespace trajid

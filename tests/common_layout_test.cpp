@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "common/fields.h"
+#include "common/layout.h"
+#include "test_support.h"
+
+namespace trajid {
+namespace {
+
+float fixture_real(const std::string& s) {
+  if (s == "nan") return std::numeric_limits<float>::quiet_NaN();
+  if (s == "-nan") return -std::numeric_limits<float>::quiet_NaN();
+  if (s == "inf") return std::numeric_limits<float>::infinity();
+  if (s == "-inf") return -std::numeric_limits<float>::infinity();
+  float v = 0.0f;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) throw std::runtime_error("bad fixture real " + s);
+  return v;
+}
+
+Value fixture_value(Field::Kind kind, const std::string& s) {
+  switch (kind) {
+    case Field::Kind::Int: return Value(std::stoll(s));
+    case Field::Kind::Real: return Value(fixture_real(s));
+    default: return Value(std::string_view(s));
+  }
+}
+
+std::string bracketed(const std::string& s) {
+  EXPECT_GE(s.size(), 2u);
+  EXPECT_EQ(s.front(), '[');
+  EXPECT_EQ(s.back(), ']');
+  return s.substr(1, s.size() - 2);
+}
+
+TEST(FixedLayout, EveryFieldCase) {
+  const auto rows = test::read_tsv("fixed_layout_cases.tsv");
+  ASSERT_GT(rows.size(), 150u);
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 3u);
+    const Layout layout(row[0]);
+    ASSERT_EQ(layout.fields().size(), 1u) << row[0];
+    std::string out;
+    layout.write(out, {fixture_value(layout.fields()[0].kind, row[1])});
+    EXPECT_EQ(out, bracketed(row[2]) + "\n") << row[0] << " with " << row[1];
+  }
+}
+
+TEST(FixedLayout, EveryLayoutLine) {
+  const auto rows = test::read_tsv("layout_lines.tsv");
+  ASSERT_GT(rows.size(), 25u);
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 3u);
+    const Layout layout(row[0]);
+    std::vector<std::string> texts;
+    for (std::size_t start = 0;;) {
+      std::size_t comma = row[1].find(',', start);
+      texts.push_back(row[1].substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    // the values take the data fields in order, the layout starting again when it runs out
+    std::vector<Field::Kind> kinds;
+    for (const Field& f : layout.fields())
+      if (f.takes_value()) kinds.push_back(f.kind);
+    ASSERT_FALSE(kinds.empty());
+    std::vector<Value> values;
+    for (std::size_t i = 0; i < texts.size(); ++i) values.push_back(fixture_value(kinds[i % kinds.size()], texts[i]));
+    std::string out;
+    layout.write(out, values);
+    EXPECT_EQ(out, test::unescape(bracketed(row[2])) + "\n") << row[0] << " with " << row[1];
+  }
+}
+
+TEST(FixedLayout, TrailingBlanksAndGroups) {
+  // blanks at the end of a complete layout are written; a repeated group expands in place
+  std::string out;
+  Layout(R"(F10.5,3X)").write(out, {1.5f});
+  EXPECT_EQ(out, "   1.50000   \n");
+  out.clear();
+  Layout(R"(I2,2(1X,"a",I1))").write(out, {1, 2, 3});
+  EXPECT_EQ(out, " 1 a2 a3\n");
+  out.clear();
+  Layout(R"("no values")").write(out, {});
+  EXPECT_EQ(out, "no values\n");
+}
+
+TEST(FixedLayout, RejectsMalformedLayouts) {
+  for (const char* bad : {"I", "F8", "F8.", "\"open", "I5,,I5", "Q5", "2(I5"}) EXPECT_THROW(Layout{bad}, std::invalid_argument) << bad;
+  std::string out;
+  EXPECT_THROW(Layout("I5").write(out, {1.5f}), std::invalid_argument);
+}
+
+// The fast conversion must agree with the library's exact one for every float it handles.
+TEST(FixedLayout, RealFieldsMatchExactConversion) {
+  std::mt19937 rng(12345);
+  std::uniform_int_distribution<std::uint32_t> bits;
+  std::uniform_real_distribution<float> near(-2000.0f, 2000.0f);
+  for (int i = 0; i < 400000; ++i) {
+    float v;
+    if (i % 2) {
+      const std::uint32_t b = bits(rng);
+      std::memcpy(&v, &b, sizeof v);
+      if (!std::isfinite(v)) continue;
+    } else {
+      v = near(rng);
+    }
+    const int d = i % 10;
+    std::string got;
+    append_real_field(got, v, 60, d);
+    char buf[128];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
+    ASSERT_EQ(r.ec, std::errc());
+    std::string want(buf, r.ptr);
+    if (d == 0) want += '.';
+    if (want.size() <= 60) {
+      want.insert(0, 60 - want.size(), ' ');
+    } else {
+      want = std::string(60, '*');
+    }
+    ASSERT_EQ(got, want) << "value " << v << " with " << d << " decimals";
+  }
+}
+
+}  // namespace
+}  // namespace trajid

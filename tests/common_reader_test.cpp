@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdint>
+#include <sstream>
+
+#include "common/free_form_reader.h"
+#include "test_support.h"
+
+namespace trajid {
+namespace {
+
+std::string shortest(float v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+std::vector<std::string> split(const std::string& s, const std::string& sep) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t pos = s.find(sep, start);
+    out.push_back(s.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
+    if (pos == std::string::npos) return out;
+    start = pos + sep.size();
+  }
+}
+
+// "2 integers, 2 reals, 1 integer" -> I I R R I ; "1 64-bit integer" -> L
+std::string read_kinds(const std::string& wanted) {
+  std::string kinds;
+  for (std::string part : split(wanted, ", ")) {
+    std::istringstream ss(part);
+    int n = 0;
+    ss >> n;
+    char k = part.find("64-bit") != std::string::npos ? 'L' : part.find("real") != std::string::npos ? 'R' : 'I';
+    kinds.append(static_cast<std::size_t>(n), k);
+  }
+  return kinds;
+}
+
+std::string describe(const ReadError& e) {
+  switch (e.kind) {
+    case ReadError::Kind::EndOfFile: return "error: end of file";
+    case ReadError::Kind::BadInteger: return "error: bad integer at value " + std::to_string(e.value_index);
+    case ReadError::Kind::IntegerOverflow: return "error: integer overflow at value " + std::to_string(e.value_index);
+    case ReadError::Kind::BadReal: return "error: bad real at value " + std::to_string(e.value_index);
+  }
+  return "?";
+}
+
+// One read of up to six values of the given kinds, shown as the fixture shows them.
+std::string do_read(FreeFormReader& r, const std::string& kinds) {
+  std::int32_t i[6] = {};
+  std::int64_t l[6] = {};
+  float f[6] = {};
+  std::vector<FreeFormReader::Slot> slots;
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    if (kinds[k] == 'I') slots.emplace_back(i[k]);
+    if (kinds[k] == 'L') slots.emplace_back(l[k]);
+    if (kinds[k] == 'R') slots.emplace_back(f[k]);
+  }
+  switch (slots.size()) {
+    case 1: r.read({slots[0]}); break;
+    case 2: r.read({slots[0], slots[1]}); break;
+    case 3: r.read({slots[0], slots[1], slots[2]}); break;
+    case 5: r.read({slots[0], slots[1], slots[2], slots[3], slots[4]}); break;
+    case 6: r.read({slots[0], slots[1], slots[2], slots[3], slots[4], slots[5]}); break;
+    default: throw std::runtime_error("unsupported read size");
+  }
+  std::string out;
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    if (k) out += ' ';
+    if (kinds[k] == 'I') out += std::to_string(i[k]);
+    if (kinds[k] == 'L') out += std::to_string(l[k]);
+    if (kinds[k] == 'R') out += shortest(f[k]);
+  }
+  return out;
+}
+
+TEST(FreeFormReader, EveryFixtureCase) {
+  const auto rows = test::read_tsv("free_form_input_cases.tsv");
+  ASSERT_GT(rows.size(), 35u);
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 3u);
+    FreeFormReader r;
+    r.open_text(test::unescape(row[0]) + "\n", "fixture");
+    std::vector<std::string> got;
+    for (const std::string& wanted : split(row[1], " then ")) {
+      try {
+        if (wanted.find("chars") != std::string::npos) {
+          std::string chars = "[";
+          chars += r.read_chars(std::stoi(wanted));
+          chars += ']';
+          got.push_back(chars);
+        } else {
+          got.push_back(do_read(r, read_kinds(wanted)));
+        }
+      } catch (const ReadError& e) {
+        got.push_back(describe(e));
+        break;
+      }
+    }
+    std::string joined;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      if (k) joined += " | ";
+      joined += got[k];
+    }
+    EXPECT_EQ(joined, test::unescape(row[2])) << "input: " << row[0] << " reads: " << row[1];
+  }
+}
+
+TEST(FreeFormReader, NullValuesRepeatsAndSlash) {
+  FreeFormReader r;
+  r.open_text("1,,3\n2*7 9\n4 /\n", "t");
+  std::int32_t a = -1, b = -1, c = -1;
+  r.read({a, b, c});
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, -1);  // null value: unchanged
+  EXPECT_EQ(c, 3);
+  r.read({a, b, c});
+  EXPECT_EQ(a, 7);
+  EXPECT_EQ(b, 7);
+  EXPECT_EQ(c, 9);
+  r.read({a, b, c});
+  EXPECT_EQ(a, 4);
+  EXPECT_EQ(b, 7);  // the slash ends the read
+}
+
+TEST(FreeFormReader, EndOfFileAndLineNumbers) {
+  FreeFormReader r;
+  r.open_text("head\n1 2\n\n3 x\n", "t");
+  (void)r.read_chars(1);
+  std::int32_t a, b;
+  r.read({a, b});
+  EXPECT_FALSE(r.at_end());
+  try {
+    r.read({a, b});
+    FAIL() << "expected an error";
+  } catch (const ReadError& e) {
+    EXPECT_EQ(e.kind, ReadError::Kind::BadInteger);
+    EXPECT_EQ(e.line, 4);
+    EXPECT_EQ(e.token, "x");
+    EXPECT_NE(std::string(e.what()).find("line 4"), std::string::npos);
+  }
+  FreeFormReader blank;
+  blank.open_text("1\n\n  \n", "t");
+  blank.read({a});
+  EXPECT_FALSE(blank.at_end());
+  try {
+    blank.read({a});
+    FAIL() << "expected end of file";
+  } catch (const ReadError& e) {
+    EXPECT_EQ(e.kind, ReadError::Kind::EndOfFile);
+    EXPECT_TRUE(e.blank_lines_only);
+  }
+  EXPECT_TRUE(blank.at_end());
+}
+
+TEST(FreeFormReader, RewindReadsAgainFromAFile) {
+  test::RunDir dir;
+  std::string text = "header\n";
+  for (int i = 1; i <= 50000; ++i) text += std::to_string(i) + " 0 " + std::to_string(i) + ".5 1.25 0 7\n";
+  test::write_file(dir.input("list.txt"), text);
+  FreeFormReader r;
+  ASSERT_TRUE(r.open(dir.input("list.txt"), "list"));
+  for (int pass = 0; pass < 2; ++pass) {
+    (void)r.read_chars(1);
+    std::int32_t label, frame, i1, i2;
+    float x, y;
+    std::int32_t count = 0;
+    while (!r.at_end()) {
+      r.read({label, i1, x, y, i2, frame});
+      ++count;
+      ASSERT_EQ(label, count);
+      ASSERT_EQ(x, static_cast<float>(count) + 0.5f);
+    }
+    EXPECT_EQ(count, 50000);
+    r.rewind();
+  }
+}
+
+}  // namespace
+}  // namespace trajid

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a build needs, if any is missing.
+# Usage: tools/install_deps.sh [extra-package ...]
+set -euo pipefail
+packages=(cmake g++ ninja-build libgtest-dev libbenchmark-dev "$@")
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y "${missing[@]}"
+fi
