@@ -1,9 +1,12 @@
 #include "test_support.h"
 
+#include "driver/run.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,6 +104,83 @@ ProcessResult run_trajid_exe(const std::string& dir) {
   r.err = read_file(err_path);
   fs::remove(out_path);
   fs::remove(err_path);
+  return r;
+}
+
+std::string ParamText::text() const {
+  std::string t;
+  auto line = [&](const std::string& s) { t += s + "\n"; };
+  line("Run parameters");
+  line("--------------");
+  line(window + "     starting frame, frames to analyze");
+  line(time_between_frames + "     time between frames (s)");
+  line(pixels + "     x and y pixels");
+  line(field_of_view + "     field of view (m)");
+  line(particle_diameter + "     particle diameter (m)");
+  line("Capacities");
+  line("----------");
+  line(total_centroids);
+  line(total_real_trajs);
+  line(max_traj_length);
+  line(max_cand_traj);
+  line("Search");
+  line("------");
+  line(search_velocity);
+  line(increments);
+  line(search_angle);
+  line(acc_min);
+  line(acc_max);
+  line(exp_decay_base);
+  line(min_traj_length);
+  line(max_traj_length_levels);
+  line(very_slow_distance);
+  line(decrease_dsa);
+  line(reduction);
+  line(max_cand_allowed);
+  line("Criteria");
+  line("--------");
+  line(criteria);
+  line(max_distance);
+  line(apply_always);
+  line(criterion_1);
+  line(polynomial_order);
+  line("Output");
+  line("------");
+  line(unused_integer);
+  line(coloring);
+  line(class_files);
+  line("Debugging");
+  line("---------");
+  line(debugging);
+  line(columns);
+  return t;
+}
+
+ProcessResult run_in_process(const std::string& dir, bool literal_scan) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  const std::string out_path = dir + "/.console";
+  ProcessResult r;
+  {
+    auto run = std::make_unique<trajid::RunContext>();
+    std::FILE* console = std::fopen(out_path.c_str(), "wb");
+    run->files.console.attach(console, false);
+    run->literal_scan = literal_scan;
+    std::FILE* saved_err = stderr;
+    const std::string err_path = dir + "/.stderr";
+    std::FILE* err = std::fopen(err_path.c_str(), "wb");
+    stderr = err;
+    r.status = trajid::run_program(*run, nullptr);
+    stderr = saved_err;
+    std::fclose(err);
+    run.reset();
+    std::fclose(console);
+    r.err = read_file(err_path);
+    fs::remove(err_path);
+  }
+  r.out = read_file(out_path);
+  fs::remove(out_path);
+  fs::current_path(previous);
   return r;
 }
 

@@ -33,11 +33,53 @@ class RunDir {
   std::string root_, work_;
 };
 
+// The values of a parameter file, as text, one entry per value line. The defaults give a
+// small, quick run; tests change what they need.
+struct ParamText {
+  std::string window = "1 10";             // starting_frame, number_of_frames_to_analyze
+  std::string time_between_frames = "0.001";
+  std::string pixels = "640 480";
+  std::string field_of_view = "0.064 0.048";  // 0.1 mm per pixel
+  std::string particle_diameter = "0.0005";
+  std::string total_centroids = "100000";
+  std::string total_real_trajs = "1000";
+  std::string max_traj_length = "200";
+  std::string max_cand_traj = "1000";
+  std::string search_velocity = "0.05 1.0";
+  std::string increments = "4 1";           // no_increments, exp_search
+  std::string search_angle = "0.5 0.2";
+  std::string acc_min = "0.5 0.3";
+  std::string acc_max = "0.5 0.3";
+  std::string exp_decay_base = "10";
+  std::string min_traj_length = "3 3";
+  std::string max_traj_length_levels = "100 100";
+  std::string very_slow_distance = "0.5";
+  std::string decrease_dsa = "0";
+  std::string reduction = "0.5";
+  std::string max_cand_allowed = "500";
+  std::string criteria = "No";
+  std::string max_distance = "100";
+  std::string apply_always = "0";
+  std::string criterion_1 = "0";
+  std::string polynomial_order = "3";
+  std::string unused_integer = "0";
+  std::string coloring = "0 1";
+  std::string class_files = "Yes";
+  std::string debugging = "0";
+  std::string columns = "6";
+
+  std::string text() const;  // the 43 lines
+};
+
 struct ProcessResult {
   int status = -1;
   std::string out, err;
 };
 // Runs the trajid executable in dir with standard input from /dev/null.
 ProcessResult run_trajid_exe(const std::string& dir);
+
+// Runs the program in this process with dir as working directory (restored afterwards);
+// console output is captured into out, a fatal error message into err.
+ProcessResult run_in_process(const std::string& dir, bool literal_scan = false);
 
 }  // namespace trajid::test

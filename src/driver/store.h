@@ -49,6 +49,18 @@ struct Store {
   ImaginaryStore temporary_imaginary, permanent_imaginary;
 };
 
+// Position and frame of a point of a real trajectory: a loaded centroid (number > 0) or a
+// permanent imaginary centroid (number < 0).
+inline float real_point_x(const Store& st, std::int32_t c) {
+  return c > 0 ? st.x(c) : st.permanent_imaginary.x.at(ImaginaryStore::row(c));
+}
+inline float real_point_y(const Store& st, std::int32_t c) {
+  return c > 0 ? st.y(c) : st.permanent_imaginary.y.at(ImaginaryStore::row(c));
+}
+inline std::int32_t real_point_frame(const Store& st, std::int32_t c) {
+  return c > 0 ? st.frame_of_centroid(c) : st.permanent_imaginary.frame.at(ImaginaryStore::row(c));
+}
+
 inline constexpr std::int32_t STATUS_FREE = 10;
 inline constexpr std::int32_t STATUS_IN_REAL_TRAJ = 111;
 inline constexpr std::int32_t STATUS_IMAGINARY = -1;
