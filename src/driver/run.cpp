@@ -141,6 +141,9 @@ int run_program(RunContext& run, std::FILE* pause_input) {
   } catch (const std::bad_alloc&) {
     status = 1;
     message = "not enough memory";
+  } catch (const std::exception& e) {
+    status = 1;
+    message = std::string("internal error: ") + e.what();
   }
   try {
     run.files.close_all();
