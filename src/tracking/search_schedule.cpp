@@ -1,0 +1,88 @@
+#include "tracking/search_schedule.h"
+
+#include <cmath>
+
+#include "common/layout.h"
+#include "driver/platform.h"
+
+namespace trajid {
+
+std::int32_t truncate_to_int32(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<std::int32_t>(v);
+}
+
+bool first_search_level(const Params& par, SearchLevel& level) {
+  if (par.max_search_velocity < par.min_search_velocity) return false;
+  level = SearchLevel{};
+  level.level_number = 1.0f;
+  level.Vsearch = par.min_search_velocity;
+  return true;
+}
+
+bool next_search_level(const Params& par, SearchLevel& level) {
+  level.level_number = level.level_number + 1.0f;
+  const float step = (level.level_number - 1.0f) / (par.no_increments - 1.0f);
+  const float v = par.min_search_velocity +
+                  (par.max_search_velocity - par.min_search_velocity) * std::pow(step, par.exp_search);
+  if (!(par.max_search_velocity >= v)) return false;
+  level.Vsearch = v;
+  return true;
+}
+
+void prepare_frame(RunContext& run, SearchLevel& level) {
+  static const Layout trace_row(R"(F10.5,13X,F10.5,3X,F10.5,7X,F10.5,3X,F10.5,3X)");
+  const Params& par = run.par;
+  level.Vsearch_pixels = level.Vsearch / par.pixel_size;
+  level.r_max = level.Vsearch_pixels * par.time_between_frames;
+  level.level_fraction =
+      (level.Vsearch - par.min_search_velocity) / (par.max_search_velocity - par.min_search_velocity);
+  level.min_length_real_traj = truncate_to_int32(
+      static_cast<float>(par.min_traj_length_start) +
+      static_cast<float>(par.min_traj_length_end - par.min_traj_length_start) * level.level_fraction);
+  level.max_length_real_traj = truncate_to_int32(
+      static_cast<float>(par.max_traj_length_start) +
+      static_cast<float>(par.max_traj_length_end - par.max_traj_length_start) * level.level_fraction);
+  level.decay_weight = std::pow(par.exp_decay_base, -(level.Vsearch - par.min_search_velocity));
+  level.level_search_angle =
+      (par.search_angle_start - par.search_angle_end) * level.decay_weight + par.search_angle_end;
+  level.level_Acc_min = (par.Acc_min_start - par.Acc_min_end) * level.decay_weight + par.Acc_min_end;
+  level.level_Acc_max = (par.Acc_max_start - par.Acc_max_end) * level.decay_weight + par.Acc_max_end;
+
+  run.out(kSearchLevels)
+      .line(trace_row, {level.Vsearch, par.exp_decay_base, level.level_search_angle, level.level_Acc_min,
+                        level.level_Acc_max});
+
+  const float ratio = par.particle_diameter / level.Vsearch * par.time_between_frames;
+  level.search_angle =
+      std::acos(ratio) > level.level_search_angle ? 1.25f * level.level_search_angle : level.level_search_angle;
+  const float q = par.particle_diameter / (par.time_between_frames * 2.0f * level.Vsearch);
+  level.Acc_min = q > level.level_Acc_min ? 1.25f * level.level_Acc_min : level.level_Acc_min;
+  level.Acc_max = q > level.level_Acc_max ? 1.25f * level.level_Acc_max : level.level_Acc_max;
+}
+
+void write_progress_lines(RunContext& run, const SearchLevel& level, std::int32_t frame) {
+  static const Layout console_line(
+      R"("frame=",I7,":  Vsearch=",F8.4,":   traj=",I7,":   loop ",F6.0," of ",F6.0," time=",F9.2," fs_time=",F9.2,"  start_calc_time=",F9.2)");
+  static const Layout record_line(R"(I7,"  Vs=",F8.4,"  tr=",I7,"  time=",F8.1)");
+  const Params& par = run.par;
+  const float now = processor_time();
+  const float velocity = level.Vsearch_pixels * par.field_of_view_width / par.x_pixels;
+  run.console().line(console_line, {frame, velocity, run.traj_no, level.level_number, par.no_increments,
+                                    now - run.t2, now, run.t2});
+  run.out(kRecordedScreen).line(record_line, {frame, velocity, run.traj_no, now - run.t2});
+}
+
+void reduce_for_concentration(const RunContext& run, SearchLevel& level, std::int64_t t) {
+  const Table<float>& rpc = run.st.Relative_Particle_Concentration;
+  // frames beyond the area table count as empty
+  const float c = rpc.contains(t) ? rpc(t) : 0.0f;
+  const float f = (1.0f - c) * run.par.reduction_in_search_parameters_at_max_conc;
+  level.search_angle = level.level_search_angle * f;
+  level.Acc_min = level.level_Acc_min * f;
+  level.Acc_max = level.level_Acc_max * f;
+}
+
+}  // namespace trajid

@@ -1,0 +1,41 @@
+#pragma once
+// The search levels: a search velocity rising from the minimum to the maximum, and the
+// parameters every test derives from it.
+#include <cstdint>
+
+#include "driver/run_context.h"
+
+namespace trajid {
+
+struct SearchLevel {
+  float level_number = 1.0f;
+  float Vsearch = 0.0f;         // m/s
+  float Vsearch_pixels = 0.0f;  // pixels/s
+  float r_max = 0.0f;           // radius of the primary search area, pixels
+  float level_fraction = 0.0f;
+  float decay_weight = 1.0f;
+  std::int32_t min_length_real_traj = 0;
+  std::int32_t max_length_real_traj = 0;
+  float level_search_angle = 0.0f, level_Acc_min = 0.0f, level_Acc_max = 0.0f;
+  // what the descendant test receives: enlarged, or reduced by the particle concentration
+  float search_angle = 0.0f, Acc_min = 0.0f, Acc_max = 0.0f;
+};
+
+// A real truncated towards zero; NaN gives 0 and values beyond the 32-bit range its ends.
+std::int32_t truncate_to_int32(float v);
+
+// False when there is no level (max_search_velocity below min_search_velocity).
+bool first_search_level(const Params& par, SearchLevel& level);
+// False when the schedule is exhausted.
+bool next_search_level(const Params& par, SearchLevel& level);
+
+// Level values for a frame about to be searched, with one row of the search-level trace.
+void prepare_frame(RunContext& run, SearchLevel& level);
+
+// The progress lines of a searched frame, console and recorded-screen file.
+void write_progress_lines(RunContext& run, const SearchLevel& level, std::int32_t frame);
+
+// Search angle and acceleration bounds shrunk by the particle concentration of frame t.
+void reduce_for_concentration(const RunContext& run, SearchLevel& level, std::int64_t t);
+
+}  // namespace trajid

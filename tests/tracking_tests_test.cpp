@@ -1,0 +1,222 @@
+// The single-step tests of the identification: search levels, the first-descendant test,
+// the descendant search area and the direction criteria.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tracking/direction_criteria.h"
+#include "tracking/dsa_test.h"
+#include "tracking/progenitor_scan.h"
+#include "tracking/search_schedule.h"
+#include "tracking_harness.h"
+
+namespace trajid {
+namespace {
+
+std::vector<float> levels(float min_v, float max_v, float increments, float exponent) {
+  Params p;
+  p.min_search_velocity = min_v;
+  p.max_search_velocity = max_v;
+  p.no_increments = increments;
+  p.exp_search = exponent;
+  std::vector<float> out;
+  SearchLevel l;
+  if (!first_search_level(p, l)) return out;
+  do {
+    out.push_back(l.Vsearch);
+    if (out.size() > 100) break;
+  } while (next_search_level(p, l));
+  return out;
+}
+
+TEST(SearchSchedule, LevelsRiseFromMinimumToMaximum) {
+  const auto linear = levels(0.1f, 1.0f, 4.0f, 1.0f);
+  ASSERT_EQ(linear.size(), 4u);
+  EXPECT_FLOAT_EQ(linear[1], 0.4f);
+  EXPECT_FLOAT_EQ(linear[2], 0.7f);
+  EXPECT_EQ(linear[3], 1.0f);  // reached exactly at the last level
+  const auto squared = levels(0.1f, 1.0f, 4.0f, 2.0f);
+  ASSERT_EQ(squared.size(), 4u);
+  EXPECT_FLOAT_EQ(squared[1], 0.2f);
+  EXPECT_FLOAT_EQ(squared[2], 0.5f);
+  EXPECT_EQ(levels(0.1f, 1.0f, 1.0f, 1.0f), std::vector<float>{0.1f});  // one increment: one level
+  EXPECT_TRUE(levels(1.0f, 0.5f, 4.0f, 1.0f).empty());                  // maximum below minimum
+}
+
+TEST(SearchSchedule, LevelValuesEnlargementsAndReduction) {
+  test::TrackingHarness h;
+  Params& p = h.par();
+  p.min_search_velocity = 0.1f;
+  p.max_search_velocity = 1.1f;
+  p.min_traj_length_start = 5;
+  p.min_traj_length_end = 20;
+  p.max_traj_length_start = 100;
+  p.max_traj_length_end = 100;
+  p.exp_decay_base = 10.0f;
+  p.search_angle_start = 0.5f;
+  p.search_angle_end = 0.1f;
+  p.Acc_min_start = p.Acc_min_end = 0.2f;
+  p.Acc_max_start = p.Acc_max_end = 0.5f;
+  p.particle_diameter = 50e-6f;
+  p.reduction_in_search_parameters_at_max_conc = 0.5f;
+  h.open_files();
+  h.load({{1, 1, 1}}, 3);
+
+  SearchLevel l;
+  l.Vsearch = 0.6f;  // halfway: level_fraction 0.5
+  prepare_frame(h.run(), l);
+  EXPECT_EQ(l.min_length_real_traj, 12);  // 12.5 truncated
+  EXPECT_NEAR(l.decay_weight, 0.31623f, 1e-5f);
+  EXPECT_NEAR(l.level_search_angle, 0.22649f, 1e-5f);
+  EXPECT_FLOAT_EQ(l.r_max, 6.0f);
+  // acos(d / V * dt) is near pi/2, above the level angle: enlarged by 1.25;
+  // q = d / (dt * 2 * V) = 0.0417: below both bounds, no enlargement
+  EXPECT_FLOAT_EQ(l.search_angle, 1.25f * l.level_search_angle);
+  EXPECT_EQ(l.Acc_min, 0.2f);
+  EXPECT_EQ(l.Acc_max, 0.5f);
+
+  l.Vsearch = 0.1f;  // q = 0.25: Acc_min 0.2 is enlarged, Acc_max 0.5 is not
+  prepare_frame(h.run(), l);
+  EXPECT_FLOAT_EQ(l.Acc_min, 0.25f);
+  EXPECT_EQ(l.Acc_max, 0.5f);
+  EXPECT_FLOAT_EQ(l.search_angle, 1.25f * 0.5f);
+
+  // the reduction starts from the values before enlargement
+  h.run().st.Relative_Particle_Concentration(2) = 0.2f;
+  h.run().st.Relative_Particle_Concentration(3) = 1.0f;
+  reduce_for_concentration(h.run(), l, 2);
+  EXPECT_FLOAT_EQ(l.search_angle, 0.4f * 0.5f);
+  EXPECT_FLOAT_EQ(l.Acc_min, 0.4f * 0.2f);
+  reduce_for_concentration(h.run(), l, 3);
+  EXPECT_EQ(l.search_angle, 0.0f);
+  EXPECT_EQ(l.Acc_max, 0.0f);
+  reduce_for_concentration(h.run(), l, 7);  // beyond the area table: concentration 0
+  EXPECT_FLOAT_EQ(l.search_angle, 0.5f * 0.5f);
+
+  // the trace rows show the values before enlargement, each row ending in three blanks
+  EXPECT_EQ(h.output("debugging/search_parameters_afo_search_velocity.txt"),
+            "   0.60000               10.00000      0.22649          0.20000      0.50000   \n"
+            "   0.10000               10.00000      0.50000          0.20000      0.50000   \n");
+}
+
+TEST(SearchSchedule, TruncationNeverOverflows) {
+  EXPECT_EQ(truncate_to_int32(12.99f), 12);
+  EXPECT_EQ(truncate_to_int32(-12.99f), -12);
+  EXPECT_EQ(truncate_to_int32(std::nanf("")), 0);
+  EXPECT_EQ(truncate_to_int32(1e20f), INT32_MAX);
+  EXPECT_EQ(truncate_to_int32(-INFINITY), INT32_MIN);
+}
+
+TEST(FirstDescendant, StrictRadiusAndCoincidence) {
+  test::TrackingHarness h;
+  h.load({{100, 100, 1}, {103, 104, 2}, {100, 100, 2}}, 3);
+  h.set_level(6.0f, 0.5f, 0.5f, 0.3f, 3, 100);
+  EXPECT_EQ(PSA_test(h.run(), h.search(), 1, 2), 'y');
+  h.search().level.r_max = 5.0f;  // distance exactly 5
+  EXPECT_EQ(PSA_test(h.run(), h.search(), 1, 2), 'n');
+  h.search().level.r_max = 0.0f;  // only a centroid on the progenitor passes
+  EXPECT_EQ(PSA_test(h.run(), h.search(), 1, 2), 'n');
+  EXPECT_EQ(PSA_test(h.run(), h.search(), 1, 3), 'y');
+  // with the criteria on, a 30-pixel step along x left of x = 305 is rejected
+  h.par().use_additional_exogenous_criteria_for_real_trajs = "Yes";
+  h.run().st.x(2) = 130.0f;
+  h.run().st.y(2) = 100.0f;
+  h.search().level.r_max = 50.0f;
+  EXPECT_EQ(PSA_test(h.run(), h.search(), 1, 2), 'n');
+}
+
+TEST(DescendantSearchArea, RingAngleAndSlowParticles) {
+  test::TrackingHarness h;
+  h.load({{0, 0, 1}}, 2);
+  struct Case {
+    float ccx, ccy, slow;
+    const char* criteria;
+    char want;
+  };
+  // c0 = (0,0), c1 = (10,0), Acc_min = Acc_max = 0.5, ang_search = 0.3: ring 15 .. 25
+  const Case cases[] = {
+      {20, 0, 0, "No ", 'y'},   // straight ahead
+      {20, 8, 0, "No ", 'n'},   // angle 0.3805
+      {25, 0, 0, "No ", 'n'},   // on the outer ring
+      {15, 0, 0, "No ", 'n'},   // on the inner ring
+      {12, 0, 3, "No ", 'y'},   // 2 pixels from c1, outside the ring: a very slow particle
+      {12, 0, 0, "No ", 'n'},   // the rule switched off
+      {20, 0, 0, "yes", 'y'},   // criteria only for "Yes": dx = 10 left of 305 is fine anyway
+      {20, 8, 3, "No ", 'n'},
+  };
+  for (const Case& c : cases) {
+    h.par().distance_to_detect_very_slow_particles = c.slow;
+    h.par().use_additional_exogenous_criteria_for_real_trajs = c.criteria;
+    const DsaInput in{1, 2, 3, {0, 0}, {10, 0}, {c.ccx, c.ccy}, 0.5f, 0.5f, 0.3f};
+    EXPECT_EQ(search_DSA(h.run(), in), c.want) << c.ccx << "," << c.ccy << " slow " << c.slow;
+  }
+  // c1 on c0: no ring; only the slow-particle rule can accept
+  h.par().distance_to_detect_very_slow_particles = 3.0f;
+  EXPECT_EQ(search_DSA(h.run(), {1, 2, 3, {5, 5}, {5, 5}, {6, 5}, 0.5f, 0.5f, 0.3f}), 'y');
+  EXPECT_EQ(search_DSA(h.run(), {1, 2, 3, {5, 5}, {5, 5}, {9, 5}, 0.5f, 0.5f, 0.3f}), 'n');
+}
+
+TEST(DescendantSearchArea, CriteriaSeeTheSlowParticleDistance) {
+  test::TrackingHarness h;
+  h.load({{0, 0, 1}}, 2);
+  h.par().use_additional_exogenous_criteria_for_real_trajs = "Yes";
+  h.par().distance_to_detect_very_slow_particles = 40.0f;
+  // The step c1 = (300,0) -> cc = (315,20) is 25 pixels long. Rules 3 and 4 reject it and
+  // rule 5 accepts it again only with a distance value below 25.
+  // Accepted by the ring and angle test, the criteria are handed 0: accepted.
+  EXPECT_EQ(search_DSA(h.run(), {1, 2, 3, {285, 0}, {300, 0}, {315, 20}, 0.5f, 0.5f, 1.0f}), 'y');
+  // Accepted as a very slow particle, they are handed the true distance: rejected.
+  EXPECT_EQ(search_DSA(h.run(), {1, 2, 3, {300, 0}, {300, 0}, {315, 20}, 0.5f, 0.5f, 1.0f}), 'n');
+}
+
+TEST(DescendantSearchArea, TraceLines) {
+  test::TrackingHarness h;
+  h.par().debugging = 1;
+  h.open_files();
+  h.load({{0, 0, 1}}, 2);
+  h.par().use_additional_exogenous_criteria_for_real_trajs = "Yes";
+  h.par().max_distance_between_cent_of_a_traj = 9.0f;
+  search_DSA(h.run(), {12, 40, 77, {0, 0}, {10, 0}, {20, 0}, 0.5f, 0.5f, 0.3f});  // criteria turn y to n
+  search_DSA(h.run(), {12, 40, 78, {0, 0}, {10, 0}, {30, 0}, 0.5f, 0.5f, 0.3f});  // outside the ring
+  h.par().max_distance_between_cent_of_a_traj = 100.0f;
+  search_DSA(h.run(), {12, 40, 79, {0, 0}, {10, 0}, {20, 1}, 0.5f, 0.5f, 0.3f});
+  EXPECT_EQ(h.output("debugging/detailed_write_search_DSAs_for_tree_growing_process.txt"),
+            "c0=      12 : c1=      40  cc=      77 : dist_0_to_cc=  20.000 : r_min=  15.000 r_max=  25.000 : "
+            "ang_cand=   0.0000 ang_search=   0.3000\n"
+            "c0=      12 : c1=      40  cc=      78 : dist_0_to_cc=  30.000 : r_min=   0.000 r_max=  25.000 : "
+            "ang_cand=   0.0000 ang_search=   0.3000\n"
+            "c0=      12 : c1=      40  cc=      79 : dist_0_to_cc=  20.025 : r_min=  15.000 r_max=  25.000 : "
+            "ang_cand=   0.0500 ang_search=   0.3000 Found in DSA\n");
+}
+
+TEST(DirectionCriteria, Rules) {
+  struct Case {
+    char in;
+    float x1, xc, dy, dist, max;
+    char want;
+  };
+  const Case cases[] = {
+      {'n', 290, 300, 0, 10, 100, 'n'},  // nothing to do with a rejected step
+      {'y', 290, 300, 0, 10, 100, 'y'},  // rules 5 and 6 hold
+      {'y', 300, 310, 0, 10, 100, 'y'},  // rule 4 rejects, rule 5 accepts again
+      {'y', 300, 310, 0, 30, 100, 'n'},  // ... not with a distance of 30
+      {'y', 310, 340, 1, 0, 100, 'y'},   // 1.9 degrees
+      {'y', 310, 340, -5, 0, 100, 'n'},  // -9.5 degrees
+      {'y', 100, 126, 0, 0, 100, 'n'},   // rule 2
+      {'y', 100, 94, 0, 0, 100, 'n'},    // rule 1
+      {'y', 290, 284, 0, 0, 100, 'n'},   // dx = -6: rules 5 and 6 need dx > -3
+      {'y', 280, 305, 0, 0, 100, 'y'},   // x(cc) exactly 305: rules 3, 4 do not apply; dx = 25 is not > 25
+      {'y', 270, 305, 0, 0, 100, 'n'},   // ... dx = 35 > 25: rule 2
+      {'y', 310, 335, 0, 0, 100, 'y'},   // an advance of exactly 25 passes rule 4
+      {'y', 310, 360, 0, 0, 100, 'y'},   // and of exactly 50
+      {'y', 290, 300, 0, 10, 9, 'n'},    // rule 7 overrides rules 5 and 6
+  };
+  for (const Case& c : cases) {
+    char answer = c.in;
+    additional_exogenous_criteria(answer, {c.x1, 50.0f}, {c.xc, 50.0f + c.dy}, c.dist, c.max);
+    EXPECT_EQ(answer, c.want) << c.x1 << " -> " << c.xc << " dy " << c.dy << " dist " << c.dist;
+  }
+}
+
+}  // namespace
+}  // namespace trajid

@@ -1,0 +1,220 @@
+// Candidate trees, the choice of real trajectories and the claim of their centroids.
+#include <gtest/gtest.h>
+
+#include "tracking/progenitor_scan.h"
+#include "tracking/selection.h"
+#include "tracking/tree_growing.h"
+#include "tracking_harness.h"
+
+namespace trajid {
+namespace {
+
+using test::C;
+using test::TrackingHarness;
+using V = std::vector<int>;
+
+// Grows the tree of (p, first_desc) from scan frame 1 with a ring of 15 to 25 pixels for
+// a 10-pixel step and a search angle of 0.3.
+void grow(TrackingHarness& h, int p, int first_desc, int min_len = 3, int max_len = 100) {
+  h.set_level(15.0f, 0.5f, 0.5f, 0.3f, min_len, max_len);
+  h.search().scan_frame = 1;
+  grow_tree(h.run(), h.search(), p, first_desc);
+}
+
+TEST(CandidateTree, EndsAtOnceWhenTheThirdFrameIsEmpty) {
+  TrackingHarness h;
+  h.load({{100, 100, 1}, {110, 100, 2}, {130, 100, 4}}, 4);
+  grow(h, 1, 2, 2);
+  EXPECT_EQ(h.run().cand_traj_count, 0);
+}
+
+TEST(CandidateTree, TwoPointCandidateWithoutImaginaryCentroid) {
+  for (int min_len : {2, 3}) {
+    TrackingHarness h;
+    h.load({{100, 100, 1}, {110, 100, 2}, {300, 300, 3}}, 3);
+    grow(h, 1, 2, min_len);
+    ASSERT_EQ(h.run().cand_traj_count, min_len <= 2 ? 1 : 0);
+    if (min_len == 2) {
+      EXPECT_EQ(h.candidate(1), (V{1, 2}));
+    }
+    EXPECT_EQ(h.run().st.temporary_imaginary.x.size(), 1u);  // none was made
+  }
+}
+
+TEST(CandidateTree, PathEndsWhereItsImaginaryCentroidLeavesTheField) {
+  // straight along x towards the right edge: the next point would be at x = 650 > 640
+  TrackingHarness h;
+  h.load({{610, 100, 1}, {620, 100, 2}, {630, 100, 3}, {640, 100, 4}, {100, 400, 5}}, 5);
+  grow(h, 1, 2);
+  ASSERT_EQ(h.run().cand_traj_count, 1);
+  EXPECT_EQ(h.candidate(1), (V{1, 2, 3, 4}));
+}
+
+TEST(CandidateTree, ImaginaryCentroidThatFindsNothingIsDropped) {
+  TrackingHarness h;
+  h.load({{100, 100, 1}, {110, 100, 2}, {120, 100, 3}, {130, 100, 4}, {500, 400, 5}, {500, 400, 6}}, 6);
+  grow(h, 1, 2);
+  ASSERT_EQ(h.run().cand_traj_count, 1);
+  EXPECT_EQ(h.candidate(1), (V{1, 2, 3, 4}));
+}
+
+TEST(CandidateTree, GapBridgedByAnImaginaryCentroidWithTrace) {
+  TrackingHarness h;
+  h.par().debugging = 1;
+  h.open_files();
+  h.load({{100, 100, 1}, {110, 100, 2}, {120, 100, 3}, {140, 100, 5}}, 5);
+  grow(h, 1, 2);
+  ASSERT_EQ(h.run().cand_traj_count, 1);
+  EXPECT_EQ(h.candidate(1), (V{1, 2, 3, -1, 4}));
+  EXPECT_EQ(h.run().imag_counter, -1);
+  EXPECT_EQ(h.output("debugging/detailed_write_search_DSAs_for_tree_growing_process.txt"),
+            "     tree growing: c0=       1  c1=       2  cc=       3:    direction=   1  status_centroid(cc)=  10\n"
+            "c0=       1 : c1=       2  cc=       3 : dist_0_to_cc=  20.000 : r_min=  15.000 r_max=  25.000 : "
+            "ang_cand=   0.0000 ang_search=   0.3000 Found in DSA\n"
+            "After setup for next search time along candidate trajectory:  tt=    4   t=    4    c0=    2    c1=    3"
+            "    cc=    0\n"
+            "     tree growing: c0=       3  c1=      -1  cc=       4:    direction=  -2  status_centroid(cc)=  10\n"
+            "c0=       3 : c1=      -1  cc=       4 : dist_0_to_cc=  20.000 : r_min=  15.000 r_max=  25.000 : "
+            "ang_cand=   0.0000 ang_search=   0.3000 Found in DSA\n"
+            "After setup for next search time along candidate trajectory:  tt=    6   t=    6    c0=   -1    c1=    4"
+            "    cc=    0\n");
+  EXPECT_EQ(h.output("debugging/detailed_write_imag_cent_out_of_FOV.txt"),
+            "Add ci=      -1 at    0.00000 S\n"
+            "Add ci=      -2 at    0.00000 S\n");
+}
+
+TEST(CandidateTree, LevelMaximumLengthClosesThePath) {
+  // five points in a row with max_length_real_traj = 5; the point at position 5 is not added
+  {
+    TrackingHarness h;  // imaginary centroid at x = 644, outside: (p, d, a, b)
+    h.load({{596, 100, 1}, {608, 100, 2}, {620, 100, 3}, {632, 100, 4}, {644, 100, 5}}, 5);
+    h.set_level(15.0f, 0.5f, 0.5f, 0.3f, 3, 5);
+    h.search().scan_frame = 1;
+    grow_tree(h.run(), h.search(), 1, 2);
+    ASSERT_EQ(h.run().cand_traj_count, 1);
+    EXPECT_EQ(h.candidate(1), (V{1, 2, 3, 4}));
+  }
+  {
+    TrackingHarness h;  // imaginary centroid inside: the terminal point stores (p, d, a)
+    h.load({{100, 100, 1}, {110, 100, 2}, {120, 100, 3}, {130, 100, 4}, {140, 100, 5}}, 5);
+    grow(h, 1, 2, 3, 5);
+    ASSERT_EQ(h.run().cand_traj_count, 1);
+    EXPECT_EQ(h.candidate(1), (V{1, 2, 3}));
+  }
+}
+
+// p with two first descendants, each the start of a path across a one-frame gap.
+const std::vector<C> kTwoGapPaths = {
+    {100, 100, 1},                // 1 p
+    {110, 100, 2}, {100, 110, 2}, // 2, 3: first descendants
+    {120, 100, 3}, {100, 120, 3}, // 4, 5
+    {140, 100, 5}, {100, 140, 5}, // 6, 7 after the empty frame 4
+};
+
+TEST(CandidateTree, CandidateLimitPerProgenitor) {
+  TrackingHarness h;
+  h.par().max_no_of_cand_traj_allowed = 0;
+  h.load(kTwoGapPaths, 5);
+  grow(h, 1, 2);
+  grow(h, 1, 3);
+  ASSERT_EQ(h.run().cand_traj_count, 1);  // the first complete branch of the first tree
+  EXPECT_EQ(h.candidate(1), (V{1, 2, 4, -1, 6}));
+}
+
+TEST(RealTrajectory, KeepsTheImaginaryPointOfItsOwnTree) {
+  // Both trees bridge the gap with an imaginary centroid of the same temporary number; the
+  // first tree's candidate wins the tie and must keep its own point (130, 100), not the
+  // second tree's (100, 130).
+  TrackingHarness h;
+  Params& p = h.par();
+  p.min_search_velocity = 1.5f;  // r_max = 15 pixels
+  p.max_search_velocity = 2.0f;
+  p.search_angle_start = p.search_angle_end = 0.3f;
+  p.Acc_min_start = p.Acc_min_end = 0.5f;
+  p.Acc_max_start = p.Acc_max_end = 0.5f;
+  p.exp_decay_base = 10.0f;
+  p.min_traj_length_start = p.min_traj_length_end = 3;
+  p.max_traj_length_start = p.max_traj_length_end = 100;
+  h.load(kTwoGapPaths, 5);
+  h.run().imag_counter = -1;  // as after an earlier tree
+  ASSERT_TRUE(first_search_level(p, h.search().level));
+  search_progenitors(h.run(), h.search());
+  ASSERT_EQ(h.run().traj_no, 1);
+  EXPECT_EQ(h.real(1), (V{1, 2, 4, -1, 6}));
+  const Store& st = h.run().st;
+  EXPECT_EQ(real_point_x(st, -1), 130.0f);
+  EXPECT_EQ(real_point_y(st, -1), 100.0f);
+  EXPECT_EQ(real_point_frame(st, -1), 4);
+  EXPECT_EQ(st.permanent_imaginary.status[1], STATUS_IMAGINARY);
+  for (int c : {1, 2, 4, 6}) EXPECT_EQ(st.status_centroid(c), STATUS_IN_REAL_TRAJ) << c;
+  for (int c : {3, 5, 7}) EXPECT_EQ(st.status_centroid(c), STATUS_FREE) << c;
+}
+
+TEST(RealTrajectory, ClaimedCentroidsAreNotOfferedAgain) {
+  TrackingHarness h;
+  Params& p = h.par();
+  p.min_search_velocity = 1.5f;
+  p.max_search_velocity = 2.0f;
+  p.search_angle_start = p.search_angle_end = 0.3f;
+  p.Acc_min_start = p.Acc_min_end = 0.5f;
+  p.Acc_max_start = p.Acc_max_end = 0.5f;
+  p.exp_decay_base = 10.0f;
+  p.min_traj_length_start = p.min_traj_length_end = 3;
+  p.max_traj_length_start = p.max_traj_length_end = 100;
+  // two progenitors of frame 1 share the continuation d, a, b
+  h.load({{100, 100, 1}, {100, 103, 1}, {110, 100, 2}, {120, 100, 3}, {130, 100, 4}}, 4);
+  ASSERT_TRUE(first_search_level(p, h.search().level));
+  search_progenitors(h.run(), h.search());
+  ASSERT_EQ(h.run().traj_no, 1);
+  EXPECT_EQ(h.real(1), (V{1, 3, 4, 5}));
+  EXPECT_EQ(h.run().st.status_centroid(2), STATUS_FREE);
+}
+
+TEST(RealTrajectory, LongestCandidateFirstStoredOnTies) {
+  TrackingHarness h;
+  h.load({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {6, 6, 6}, {7, 7, 7}}, 7);
+  Store& st = h.run().st;
+  auto set_candidates = [&](std::vector<V> cands) {
+    h.run().cand_traj_count = static_cast<int>(cands.size());
+    h.search().cand_imag.first.assign(cands.size() + 1, 0);
+    for (std::size_t n = 0; n < cands.size(); ++n) {
+      st.cand_traj_length(static_cast<int>(n) + 1) = static_cast<int>(cands[n].size());
+      for (std::size_t k = 0; k < cands[n].size(); ++k)
+        st.cand_traj(static_cast<int>(n) + 1, static_cast<int>(k) + 1) = cands[n][k];
+    }
+  };
+  set_candidates({{1, 2}});  // two points make no real trajectory
+  select_real_trajectory(h.run(), h.search());
+  EXPECT_EQ(h.run().traj_no, 0);
+  EXPECT_EQ(st.status_centroid(1), STATUS_FREE);
+
+  set_candidates({{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5, 6, 7}, {1, 7, 6, 5, 4, 3, 2}});
+  select_real_trajectory(h.run(), h.search());
+  ASSERT_EQ(h.run().traj_no, 1);
+  EXPECT_EQ(h.real(1), (V{1, 2, 3, 4, 5, 6, 7}));
+  for (int c = 1; c <= 7; ++c) EXPECT_EQ(st.status_centroid(c), STATUS_IN_REAL_TRAJ);
+}
+
+TEST(RealTrajectory, CapacityLimitsStopTheRun) {
+  TrackingHarness h;
+  h.par().TOTAL_NUMBER_REAL_TRAJS = 1;
+  h.load({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}}, 4);
+  Store& st = h.run().st;
+  h.search().cand_imag.first.assign(2, 0);
+  auto offer = [&](V c) {
+    h.run().cand_traj_count = 1;
+    st.cand_traj_length(1) = static_cast<int>(c.size());
+    for (std::size_t k = 0; k < c.size(); ++k) st.cand_traj(1, static_cast<int>(k) + 1) = c[k];
+    select_real_trajectory(h.run(), h.search());
+  };
+  offer({1, 2, 3});
+  try {
+    offer({2, 3, 4});
+    FAIL() << "expected a stop";
+  } catch (const FatalError& e) {
+    EXPECT_NE(std::string(e.what()).find("TOTAL_NUMBER_REAL_TRAJS"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace trajid
