@@ -52,7 +52,11 @@ void OutFile::free(std::initializer_list<Value> items) {
 }
 
 void OutFile::flush() {
-  if (!stream_ || buf_.empty()) return;
+  if (!stream_) {
+    buf_.clear();  // not opened: what is written goes nowhere
+    return;
+  }
+  if (buf_.empty()) return;
   const std::size_t n = std::fwrite(buf_.data(), 1, buf_.size(), stream_);
   const bool ok = n == buf_.size() && (owned_ || std::fflush(stream_) == 0);
   buf_.clear();
