@@ -99,6 +99,17 @@ TEST(SearchSchedule, LevelValuesEnlargementsAndReduction) {
             "   0.10000               10.00000      0.50000          0.20000      0.50000   \n");
 }
 
+TEST(SearchSchedule, NeverEndingScheduleIsRecognised) {
+  Params p;
+  p.min_search_velocity = 0.1f;
+  p.max_search_velocity = 1.0f;
+  p.no_increments = 4.0f;
+  p.exp_search = 1.0f;
+  EXPECT_TRUE(search_schedule_ends(p));
+  p.exp_search = 1e-12f;  // every velocity after the first rounds to the maximum
+  EXPECT_FALSE(search_schedule_ends(p));
+}
+
 TEST(SearchSchedule, TruncationNeverOverflows) {
   EXPECT_EQ(truncate_to_int32(12.99f), 12);
   EXPECT_EQ(truncate_to_int32(-12.99f), -12);

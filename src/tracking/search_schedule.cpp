@@ -32,6 +32,16 @@ bool next_search_level(const Params& par, SearchLevel& level) {
   return true;
 }
 
+bool search_schedule_ends(const Params& par) {
+  SearchLevel level;
+  if (!first_search_level(par, level)) return true;
+  while (true) {
+    const float before = level.level_number;
+    if (!next_search_level(par, level)) return true;
+    if (level.level_number == before) return false;  // the level count itself no longer moves
+  }
+}
+
 void prepare_frame(RunContext& run, SearchLevel& level) {
   static const Layout trace_row(R"(F10.5,13X,F10.5,3X,F10.5,7X,F10.5,3X,F10.5,3X)");
   const Params& par = run.par;

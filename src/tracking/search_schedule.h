@@ -29,6 +29,10 @@ bool first_search_level(const Params& par, SearchLevel& level);
 // False when the schedule is exhausted.
 bool next_search_level(const Params& par, SearchLevel& level);
 
+// False when the levels would never end: a tiny exp_search can keep every velocity after
+// some level at max_search_velocity, after rounding.
+bool search_schedule_ends(const Params& par);
+
 // Level values for a frame about to be searched, with one row of the search-level trace.
 void prepare_frame(RunContext& run, SearchLevel& level);
 
