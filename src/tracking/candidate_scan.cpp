@@ -46,11 +46,11 @@ void CandidateScan::build(const Store& st, bool literal) {
   }
 }
 
-std::span<const std::int32_t> CandidateScan::candidates(std::int64_t t, std::int32_t start,
-                                                         std::span<const Disc> discs) {
-  out_.clear();
+void CandidateScan::candidates(std::int64_t t, std::int32_t start, std::span<const Disc> discs,
+                               std::vector<std::int32_t>& out) const {
+  out.clear();
   const FrameRange r = frame_range(*st_, t);
-  if (r.empty()) return {};
+  if (r.empty()) return;
   const std::int32_t from = std::max(start, r.first);
   bool whole_frame = literal_;
   if (!whole_frame) {
@@ -59,8 +59,8 @@ std::span<const std::int32_t> CandidateScan::candidates(std::int64_t t, std::int
     }
   }
   if (whole_frame) {
-    for (std::int32_t c = from; c <= r.last; ++c) out_.push_back(c);
-    return out_;
+    for (std::int32_t c = from; c <= r.last; ++c) out.push_back(c);
+    return;
   }
   const auto lo = static_cast<std::size_t>(offset_[static_cast<std::size_t>(t - 1)]);
   const auto hi = static_cast<std::size_t>(offset_[static_cast<std::size_t>(t)]);
@@ -75,12 +75,11 @@ std::span<const std::int32_t> CandidateScan::candidates(std::int64_t t, std::int
       if (snum_[i] < from) continue;
       const double dx = static_cast<double>(sx_[i]) - cx;
       const double dy = static_cast<double>(sy_[i]) - cy;
-      if (dx * dx + dy * dy <= reach * reach) out_.push_back(snum_[i]);
+      if (dx * dx + dy * dy <= reach * reach) out.push_back(snum_[i]);
     }
   }
-  std::sort(out_.begin(), out_.end());
-  if (discs.size() > 1) out_.erase(std::unique(out_.begin(), out_.end()), out_.end());
-  return out_;
+  std::sort(out.begin(), out.end());
+  if (discs.size() > 1) out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 }  // namespace trajid

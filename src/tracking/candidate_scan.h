@@ -27,9 +27,10 @@ class CandidateScan {
   // centroids (frames of the frame index).
   void build(const Store& st, bool literal);
 
-  // Centroids of frame t numbered from start on that may lie in one of the discs.
-  // The span stays valid until the next call.
-  std::span<const std::int32_t> candidates(std::int64_t t, std::int32_t start, std::span<const Disc> discs);
+  // Fills out with the centroids of frame t numbered from start on that may lie in one
+  // of the discs, ascending. Each caller keeps its own list: a tree is grown while the
+  // list of first descendants is still being walked.
+  void candidates(std::int64_t t, std::int32_t start, std::span<const Disc> discs, std::vector<std::int32_t>& out) const;
 
   bool literal() const { return literal_; }
 
@@ -40,7 +41,6 @@ class CandidateScan {
   std::vector<std::int64_t> offset_;
   std::vector<float> sx_, sy_;
   std::vector<std::int32_t> snum_;
-  std::vector<std::int32_t> out_;
 };
 
 }  // namespace trajid

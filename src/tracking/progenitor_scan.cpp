@@ -66,7 +66,8 @@ void search_progenitors(RunContext& run, Search& search) {
       if (next.empty()) continue;
       // a radius of 0 still offers the centroids that coincide with p
       const Disc psa{{st.x(p), st.y(p)}, search.level.r_max > 0.0f ? search.level.r_max : 0.0f};
-      for (const std::int32_t first_desc : search.scan.candidates(frame + 1, next.first, {&psa, 1})) {
+      search.scan.candidates(frame + 1, next.first, {&psa, 1}, search.first_descendants);
+      for (const std::int32_t first_desc : search.first_descendants) {
         if (st.status_centroid(first_desc) == STATUS_IN_REAL_TRAJ) {
           run.imag_counter = -1;
           continue;

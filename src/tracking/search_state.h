@@ -55,7 +55,9 @@ struct Search {
   CandidateScan scan;
   PathRecord path;
   CandidateImaginaries cand_imag;
-  std::vector<Disc> discs;  // scratch
+  std::vector<Disc> discs;                       // scratch
+  std::vector<std::int32_t> first_descendants;   // of the current progenitor
+  std::vector<std::int32_t> descendants;         // of the current tree position
 };
 
 // Position of a point of the tree being grown: a loaded centroid or a temporary imaginary one.

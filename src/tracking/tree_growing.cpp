@@ -111,7 +111,8 @@ void grow_tree(RunContext& run, Search& search, std::int32_t p, std::int32_t fir
         if (par.distance_to_detect_very_slow_particles > 0.0f)
           search.discs.push_back({p1, par.distance_to_detect_very_slow_particles});
         step = Step::NoDescendant;
-        for (const std::int32_t cc : search.scan.candidates(tr.t, tr.cc, search.discs)) {
+        search.scan.candidates(tr.t, tr.cc, search.discs, search.descendants);
+        for (const std::int32_t cc : search.descendants) {
           if (debug)
             run.out(kSearchTrace)
                 .line(tree_growing_line, {tr.c0, tr.c1, cc, tr.direction, st.status_centroid(cc)});
