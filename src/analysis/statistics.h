@@ -3,8 +3,8 @@
 
 namespace trajid {
 
-// Minimum, maximum and mean of the average speeds of all real trajectories, to the
-// console and the recorded-screen file.
+// Minimum, maximum and mean of the average speeds of the run's real trajectories, each line
+// to the console and then to the recorded-screen file.
 void speed_statistics(RunContext& run);
 
 }  // namespace trajid

@@ -1,10 +1,92 @@
 #include "analysis/trajectory_analysis.h"
 
+#include <cmath>
+#include <string>
+
+#include "analysis/averages.h"
+#include "analysis/mtrackj.h"
+#include "analysis/poly_fit.h"
+#include "common/fatal.h"
+#include "common/layout.h"
+
 namespace trajid {
 
+namespace {
+
+// Speed, angle and velocity components of every segment from the fitted positions: one row
+// per point to the speed and angle report and to the raw-data file (the last point's rows
+// end after its position). Returns the sum of the segment speeds' magnitudes.
+float write_segment_rows(RunContext& run, std::int32_t traj_no, std::int32_t n) {
+  static const Layout report_row(R"(I6,2X,I8,3X,I3,4X,I7,3X,F7.2,3X,F7.2,3X,F9.5,3X,F9.5,3X,F9.5,3X,F9.5)");
+  static const Layout raw_row(
+      R"(I7,",",2X,I7,",",2X,I7,",",1X,I9,",",2X,F8.1,",",2X,F8.1,",",5X,F13.7,",",5X,F13.7)");
+  const Store& st = run.st;
+  const float* xf = &run.fit.traj_x_fitted(0);
+  const float* yf = &run.fit.traj_y_fitted(0);
+  const float time_between_frames = run.par.time_between_frames;
+  const float pixel_size = run.par.pixel_size;
+  OutFile& report = run.out(kSpeedAngleReport);
+  OutFile& raw = run.out(kRawData);
+  const std::int32_t first_frame = real_point_frame(st, st.real_traj(traj_no, 1));
+
+  float fitted_speed_sum = 0.0f;
+  for (std::int32_t tt = 1; tt <= n; ++tt) {
+    const std::int32_t c = st.real_traj(traj_no, tt);
+    const std::int32_t frame = first_frame + tt - 1;
+    if (tt == n) {
+      report.line(report_row, {frame, traj_no, tt, c, xf[tt], yf[tt]});
+      raw.line(raw_row, {traj_no, tt, real_point_frame(st, c), c, real_point_x(st, c), real_point_y(st, c)});
+      break;
+    }
+    const float dx = xf[tt + 1] - xf[tt];
+    const float dy = yf[tt + 1] - yf[tt];
+    const float distance = std::sqrt(dx * dx + dy * dy);
+    const float speed = distance / time_between_frames * pixel_size;
+    // single-argument arctangent: motion towards -x gives the angle of motion towards +x
+    const float theta = std::atan(dy / angle_guard(dx));
+    const float angle = theta * 57.29578f;
+    const float vx = speed * std::cos(theta);
+    const float vy = speed * std::sin(theta);
+    report.line(report_row, {frame, traj_no, tt, c, xf[tt], yf[tt], speed, angle, vx, vy});
+    raw.line(raw_row,
+             {traj_no, tt, real_point_frame(st, c), c, real_point_x(st, c), real_point_y(st, c), speed, angle});
+    fitted_speed_sum = fitted_speed_sum + std::fabs(speed);
+  }
+  return fitted_speed_sum;
+}
+
+}  // namespace
+
 void analyze_real_trajectory(RunContext& run, std::int32_t traj_no) {
-  (void)run;
-  (void)traj_no;
+  const Store& st = run.st;
+  FitWork& fit = run.fit;
+  const std::int32_t n = st.real_traj_length(traj_no);
+  if (n > fit.max_points)
+    fatal("real trajectory " + std::to_string(traj_no) + " has " + std::to_string(n) +
+          " points, more than the fit was reserved for (" + std::to_string(fit.max_points) + ")");
+
+  float* fit_x = &fit.fit_x(0);
+  float* fit_y = &fit.fit_y(0);
+  float* x_fitted = &fit.traj_x_fitted(0);
+  float* y_fitted = &fit.traj_y_fitted(0);
+  for (std::int32_t tt = 1; tt <= n; ++tt) {
+    x_fitted[tt] = 0.0f;
+    y_fitted[tt] = 0.0f;
+  }
+  for (std::int32_t tt = 1; tt <= n; ++tt) {
+    const std::int32_t c = st.real_traj(traj_no, tt);
+    fit_x[tt] = real_point_x(st, c);
+    fit_y[tt] = real_point_y(st, c);
+  }
+  const std::int32_t m = run.par.order_of_polynomial_for_curve_fitting_trajectories;
+  polynomial_curve_fit(fit, fit_x, x_fitted, n, m);
+  polynomial_curve_fit(fit, fit_y, y_fitted, n, m);
+
+  const float fitted_speed_sum = write_segment_rows(run, traj_no, n);
+  fitted_average(run, traj_no, n, fitted_speed_sum);
+  write_fitted_track(run, traj_no);
+  unfitted_average(run, traj_no, n);
+  write_real_track(run, traj_no);
 }
 
 }  // namespace trajid
