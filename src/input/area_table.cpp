@@ -1,10 +1,99 @@
 #include "input/area_table.h"
 
+#include <cstdio>
+#include <string>
+
+#include "common/fatal.h"
+#include "common/layout.h"
+
 namespace trajid {
 
+namespace {
+
+std::string table_name() { return spelled_path(kAreaTable); }
+
+[[noreturn]] void data_line_failed(const FreeFormReader& in, const ReadError& e, std::int32_t k, std::int32_t frames) {
+  const std::string line = std::to_string(in.record_line());
+  if (e.kind == ReadError::Kind::EndOfFile && e.blank_lines_only)
+    fatal(table_name() + ": the table holds " + std::to_string(k - 1) + " data lines, fewer than the " +
+          std::to_string(frames) + " frames of number_of_frames_to_analyze (one data line per frame)");
+  if (e.kind == ReadError::Kind::EndOfFile)
+    fatal(table_name() + ": end of file in the middle of data line " + std::to_string(k) + " (starting at line " +
+          line + "): a data line needs 5 values");
+  fatal(std::string(e.what()) + " (data line " + std::to_string(k) + " of the area table)");
+}
+
+}  // namespace
+
 void read_area_table(RunContext& run) {
+  static const Layout coverage_echo(R"(I8,3X,I5,3X,4X,F12.5,4X,F12.5,4X,F12.5,4X,F12.5)");
+  static const Layout area_echo(R"(I8,3X,I5,3X,4X,F12.5,4X,F12.5,4X,F12.5)");
+  static const Layout report_row(R"(I6,15X,F10.4,28X,F10.5)");
+
+  const Params& par = run.par;
+  Store& st = run.st;
+  FreeFormReader& in = run.files.input(kAreaTable);
+  const std::int32_t nf = par.number_of_frames_to_analyze;
+  const bool debug = par.debug_on();
+  const float area = par.particle_image_area;
+  const float total_pixels = par.x_pixels * par.y_pixels;
+
+  try {
+    (void)in.read_chars(1);
+  } catch (const ReadError&) {
+    fatal(table_name() + ": the file is empty; the area table needs a header line before its data lines");
+  }
+  // One line per frame, in frame order; the Slice column does not decide the frame.
+  // A value left out of a line (two commas in a row) keeps what the line before gave it.
+  std::int32_t slice = 0, particles = 0;
+  float total_area = 0.0f, average_size = 0.0f, area_fraction = 0.0f;
+  std::int32_t k = 1;
+  try {
+    for (; k <= nf; ++k) {
+      in.read({slice, particles, total_area, average_size, area_fraction});
+      st.covered_area(k) = static_cast<float>(particles) * area;
+      if (debug) {
+        run.out(kCoverageEcho).line(coverage_echo, {slice, particles, area, st.covered_area(k), total_pixels,
+                                                    st.covered_area(k) / total_pixels * 60.0000038f});
+        run.out(kAreaTableEcho).line(area_echo, {slice, particles, total_area, average_size, area_fraction});
+      }
+    }
+  } catch (const ReadError& e) {
+    data_line_failed(in, e, k, nf);
+  }
+
+  float max_covered_area = 0.0f;
+  for (k = 1; k <= nf; ++k)
+    if (st.covered_area(k) > max_covered_area) max_covered_area = st.covered_area(k);
+  if (nf >= 1 && max_covered_area == 0.0f)
+    std::fprintf(stderr,
+                 "trajid: warning: %s: no frame has particles (the largest covered area is 0); the relative "
+                 "particle concentration and the solids area fraction of every frame are undefined\n",
+                 table_name().c_str());
+
+  for (k = 1; k <= nf; ++k) {
+    st.Relative_Particle_Concentration(k) = st.covered_area(k) / max_covered_area;
+    st.solids_area_fraction(k) = st.covered_area(k) / total_pixels * 0.6f * (total_pixels / max_covered_area);
+  }
+
   run.console().free({});
   run.console().free({"Begin reading the centroid file;"});
+
+  // Five-frame running mean, in place and in ascending order: the two frames before i are
+  // already smoothed when frame i is. At NF-2 the last frame stands in for both frames
+  // after it; the first two and the last two frames keep their values.
+  if (nf >= 5) {
+    auto& s = st.solids_area_fraction;
+    for (std::int32_t i = 3; i <= nf - 3; ++i) s(i) = (s(i - 2) + s(i - 1) + s(i) + s(i + 1) + s(i + 2)) / 5.0f;
+    const std::int32_t i = nf - 2;
+    s(i) = (s(nf - 4) + s(nf - 3) + s(nf - 2) + s(nf) + s(nf)) / 5.0f;
+  }
+
+  OutFile& report = run.out(kConcentrationReport);
+  report.text("Frame        Relative_Particle_Concentration     solids_area_fraction");
+  report.text("                          (%)                                        ");
+  for (k = 1; k <= nf; ++k)
+    report.line(report_row, {k, st.Relative_Particle_Concentration(k) * 100.0f, st.solids_area_fraction(k)});
 }
 
 }  // namespace trajid

@@ -1,7 +1,140 @@
 #include "input/centroid_list.h"
 
+#include <limits>
+#include <string>
+
+#include "common/fatal.h"
+#include "common/layout.h"
+
 namespace trajid {
 
-void read_centroid_list(RunContext& run) { run.console().free({"Finished reading the centroid file;"}); }
+namespace {
+
+std::string list_name() { return spelled_path(kCentroidList); }
+
+// The header line; only its first characters are taken.
+void read_header(FreeFormReader& in, int chars) {
+  try {
+    (void)in.read_chars(chars);
+  } catch (const ReadError&) {
+    fatal(list_name() + ": the file is empty; the centroid list needs a header line before its data lines");
+  }
+}
+
+// A data line that could not be read ends the run; the message says which line and why.
+[[noreturn]] void data_line_failed(const FreeFormReader& in, const ReadError& e, std::int64_t data_line,
+                                   bool five_columns) {
+  const std::string line = std::to_string(in.record_line());
+  if (e.kind == ReadError::Kind::EndOfFile && e.blank_lines_only)
+    fatal(list_name() + ": the list ends with an empty line after its last data line (line " + line +
+          "); the file must end with its last data line");
+  if (e.kind == ReadError::Kind::EndOfFile)
+    fatal(list_name() + ": end of file in the middle of data line " + std::to_string(data_line) +
+          " (starting at line " + line + "): a data line needs " + (five_columns ? "5" : "6") + " values");
+  fatal(std::string(e.what()) + " (data line " + std::to_string(data_line) + " of the centroid list)");
+}
+
+[[noreturn]] void frame_order_failed(long line, std::int32_t data_line, std::int32_t prev, std::int32_t frame) {
+  const std::string where = list_name() + ": line " + std::to_string(line) + " (data line " +
+                            std::to_string(data_line) + "): frame number " + std::to_string(frame);
+  if (data_line == 1)
+    fatal(where + " is below 1; frames are numbered from 1");
+  fatal(where + " is lower than frame number " + std::to_string(prev) +
+        " of the data line before it; the list must be ordered by ascending frame number, starting at frame 1 "
+        "or later");
+}
+
+}  // namespace
+
+std::int64_t count_centroid_lines(FreeFormReader& in, bool five_columns, OutFile* echo) {
+  // The row shows the last integer and the last real column read (frame and y), since
+  // every column of a type is read into the same scratch value.
+  static const Layout echo6(R"(I8,4X,I8,4X,F12.3,4X,F12.3,4X,F12.3,5X,I8,5X,I8)");
+  static const Layout echo5(R"(I8,4X,I8,4X,F12.3,4X,F12.3,4X,F12.3,5X,I8)");
+  constexpr std::int64_t kMaxCentroids = std::numeric_limits<std::int32_t>::max();
+
+  read_header(in, 1);
+  std::int64_t count = 0;
+  std::int32_t iv = 0;
+  float rv = 0.0f;
+  try {
+    while (!in.at_end()) {
+      if (count == kMaxCentroids)
+        fatal(list_name() + ": more than 2147483647 data lines; centroid numbers are 32-bit");
+      ++count;
+      if (five_columns) {
+        in.read({iv, iv, rv, rv, iv});
+        if (echo) echo->line(echo5, {iv, iv, rv, rv, static_cast<float>(iv), count});
+      } else {
+        in.read({iv, iv, rv, rv, iv, iv});
+        if (echo) echo->line(echo6, {iv, iv, rv, rv, static_cast<float>(iv), iv, count});
+      }
+    }
+  } catch (const ReadError& e) {
+    data_line_failed(in, e, count, five_columns);
+  }
+  return count;
+}
+
+void load_centroid_lines(FreeFormReader& in, bool five_columns, std::int32_t n, Store& st, OutFile* echo) {
+  // Both ignored integer columns of the 6-column layout go to one scratch value, so the
+  // row shows column 5 twice.
+  static const Layout echo6(R"(I8,2X,I5,2X,F7.1,2X,F7.1,1X,I5,1X,I9)");
+  static const Layout echo5(R"(I8,2X,I5,2X,F7.1,3X,F7.1,1X,I8)");
+
+  read_header(in, 3);
+  // A value left out of a line (two commas in a row) keeps what the line before gave it.
+  std::int32_t label = 0, ignored = 0, frame = 0;
+  float x = 0.0f, y = 0.0f;
+  std::int32_t prev_frame = 1;
+  std::int32_t i = 1;
+  try {
+    for (; i <= n; ++i) {
+      if (five_columns) {
+        in.read({label, ignored, x, y, frame});
+        if (echo) echo->line(echo5, {label, ignored, x, y, frame});
+      } else {
+        in.read({label, ignored, x, y, ignored, frame});
+        if (echo) echo->line(echo6, {label, ignored, x, y, ignored, frame});
+      }
+      // the frame index relies on frames that start at 1 or later and never decrease
+      // (prev_frame starts at 1, so the first line is held to frame 1 or later)
+      if (frame < prev_frame) frame_order_failed(in.record_line(), i, prev_frame, frame);
+      st.centroid_label(i) = label;
+      st.x(i) = x;
+      st.y(i) = y;
+      st.frame_of_centroid(i) = frame;
+      st.status_centroid(i) = STATUS_FREE;
+      prev_frame = frame;
+    }
+  } catch (const ReadError& e) {
+    data_line_failed(in, e, i, five_columns);
+  }
+}
+
+void read_centroid_list(RunContext& run) {
+  const Params& par = run.par;
+  OutFile& console = run.console();
+  FreeFormReader& in = run.files.input(kCentroidList);
+  const bool five_columns = par.number_of_columns == 5;
+  const bool debug = par.debug_on();
+
+  console.free({"Counting total_no_centroids in the number_of_frames_to_analyze, which is:",
+                par.number_of_frames_to_analyze, "  frames"});
+  const std::int64_t count = count_centroid_lines(in, five_columns, debug ? &run.out(kCentroidCountingEcho) : nullptr);
+  console.free({"******************"});
+  console.free({"Number of frames to be analyzed is", par.number_of_frames_to_analyze});
+  console.free({"The total number of centroids is in all frames is", count});
+  console.free({"******************"});
+  if (count > par.TOTAL_NUMBER_OF_CENTROIDS)
+    fatal(list_name() + ": the list holds " + std::to_string(count) +
+          " data lines, more than TOTAL_NUMBER_OF_CENTROIDS = " + std::to_string(par.TOTAL_NUMBER_OF_CENTROIDS) +
+          " of the parameter file; raise TOTAL_NUMBER_OF_CENTROIDS to at least " + std::to_string(count));
+  run.total_no_centroids = static_cast<std::int32_t>(count);
+
+  in.rewind();
+  load_centroid_lines(in, five_columns, run.total_no_centroids, run.st, debug ? &run.out(kCentroidEcho) : nullptr);
+  console.free({"Finished reading the centroid file;"});
+}
 
 }  // namespace trajid

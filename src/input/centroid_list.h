@@ -1,4 +1,11 @@
 #pragma once
+// The centroid list: a header line, then one data line per centroid (label, an ignored
+// integer, x, y, [an ignored integer,] frame). Read twice: a counting pass that finds the
+// number of data lines, and a loading pass that stores line i as centroid number i.
+#include <cstdint>
+
+#include "common/free_form_reader.h"
+#include "common/out_file.h"
 #include "driver/run_context.h"
 
 namespace trajid {
@@ -6,5 +13,17 @@ namespace trajid {
 // Counts the data lines of the centroid list, then loads them into the centroid table;
 // sets run.total_no_centroids.
 void read_centroid_list(RunContext& run);
+
+// The two passes, as read_centroid_list runs them (exposed for the read benchmark).
+//
+// Counting pass: reads the header line, then data lines until nothing is left in the file.
+// echo, when given, receives one counting-echo row per data line. Stops the run when a
+// data line cannot be read, and beyond 2,147,483,647 data lines (centroid numbers are 32-bit).
+std::int64_t count_centroid_lines(FreeFormReader& in, bool five_columns, OutFile* echo);
+
+// Loading pass: reads the header line, then data lines 1..n into centroid numbers 1..n
+// (label, x, y, frame; status free). echo, when given, receives one centroid-echo row per
+// centroid. Stops the run at a frame number below 1 or below the frame of the line before.
+void load_centroid_lines(FreeFormReader& in, bool five_columns, std::int32_t n, Store& st, OutFile* echo);
 
 }  // namespace trajid

@@ -1,9 +1,99 @@
 #include "input/frame_index.h"
 
+#include <algorithm>
+
+#include "common/layout.h"
+
 namespace trajid {
 
-void build_frame_index(RunContext& run) { (void)run; }
-void write_centroids_per_frame(RunContext& run) { (void)run; }
+void build_frame_index(RunContext& run) {
+  static const Layout t1(R"("Starting into centroid loop  frame_number=",I7,"  centroid_counter=",I7)");
+  static const Layout t2(R"("Still in frame ",I7," for centroid ",I7)");
+  static const Layout t3(
+      R"(/,"At the first centroid of frame ",I7," which is ",I7," so the first centroid of frame",I7," is ",I7,"  and the last centroid is ",I7)");
+  static const Layout t4(R"("first_centroid_in_frame just changed to ",I7," at frame ",I7," centroid_counter=",I7)");
+  static const Layout t5(R"("At last centroid of centroid list for frame ",I7," which is ",I7)");
+  static const Layout t6(
+      R"("Into Case1 because no centroids in frame_number ",I7,"  has  ",I7," consecutive frames with no centroids")");
+  static const Layout t7(R"("Frame ",I7," has no centroids")");
+  static const Layout t8(
+      R"("frame ",I7," first_centroid_in_frame(",I5,")=",I7,"  last_centroid_in_frame(",I5,")=",I7)");
+
+  Store& st = run.st;
+  const std::int32_t n = run.total_no_centroids;
+  OutFile* trace = run.par.debug_on() ? &run.out(kFrameIndexTrace) : nullptr;
+  auto& count = st.number_of_centroids_in_frame;
+  auto& first = st.first_centroid_in_frame;
+  auto& last = st.last_centroid_in_frame;
+
+  // The list was checked while loading: frames start at 1 or later and never decrease,
+  // so the last centroid holds the highest frame. The index covers the analysed frames
+  // and every frame of the list (the search follows paths past the analysed window), and
+  // always frame 1, which holds the start of the pass.
+  const std::int64_t highest = n > 0 ? st.frame_of_centroid(n) : 0;
+  const std::int64_t frames = std::max<std::int64_t>({run.par.number_of_frames_to_analyze, highest, 1});
+  count.allocate("number_of_centroids_in_frame", 1, frames);
+  first.allocate("first_centroid_in_frame", 1, frames);
+  last.allocate("last_centroid_in_frame", 1, frames);
+
+  // The frame before the first centroid: frame 1 when the list starts there, so that the
+  // first centroid opens frame 1; otherwise frame 0, so that the first centroid closes the
+  // gap of frames 1..F-1 before its frame F like any other gap.
+  std::int32_t prev = (n == 0 || st.frame_of_centroid(1) == 1) ? 1 : 0;
+  if (st.frame_of_centroid.contains(0)) st.frame_of_centroid(0) = prev;
+  count(1) = 0;
+  first(1) = 1;
+  std::int32_t f = 1;
+  if (trace) trace->line(t1, {1, 1});
+
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const std::int32_t cur = st.frame_of_centroid(i);
+    if (cur == prev) {  // includes the first centroid of a list that starts at frame 1
+      count(f) += 1;
+      if (trace) trace->line(t2, {f, i});
+    }
+    const std::int32_t gap = cur - prev - 1;
+    if (gap <= 0) {
+      if (i > 1 && cur > prev) {  // the next frame begins
+        last(f) = i - 1;
+        if (trace) trace->line(t3, {f + 1, i, f, first(f), i - 1});
+        f = f + 1;
+        first(f) = i;
+        if (trace) trace->line(t4, {i, f, i});
+        count(f) = 1;
+      }
+      if (i == n) {
+        last(f) = n;
+        if (trace) trace->line(t5, {f, n});
+      }
+    } else {  // frames prev+1..cur-1 hold no centroids
+      if (trace) trace->line(t6, {f, gap});
+      last(f) = i - 1;
+      if (trace) trace->line(t7, {f, i});
+      for (std::int32_t k = prev + 1; k <= prev + gap; ++k) {
+        count(k) = 0;
+        first(k) = 0;
+        last(k) = 0;
+      }
+      f = prev + gap + 1;
+      count(f) = 1;
+      first(f) = i;
+      if (i == n) last(f) = n;
+    }
+    prev = cur;
+  }
+
+  if (trace && f > 0) {
+    for (std::int32_t k = 1; k <= f; ++k) trace->line(t8, {k, k, first(k), k, last(k)});
+  }
+}
+
+void write_centroids_per_frame(RunContext& run) {
+  const Store& st = run.st;
+  OutFile& out = run.out(kCentroidsPerFrame);
+  for (std::int32_t t = 1; t <= run.par.number_of_frames_to_analyze; ++t)
+    out.free({t, st.number_of_centroids_in_frame(t), st.first_centroid_in_frame(t), st.last_centroid_in_frame(t)});
+}
 
 FrameRange frame_range(const Store& st, std::int64_t t) {
   if (!st.number_of_centroids_in_frame.contains(t)) return {0, -1};
