@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install_deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRAJID_TESTS=OFF -DTRAJID_BENCH=OFF
+# The same configuration as tools/test.sh, so that the two share one build.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRAJID_TESTS=ON
 cmake --build build -j "$(nproc)" --target trajid
 rm -rf build/example-run
 mkdir -p build/example-run

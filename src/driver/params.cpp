@@ -4,6 +4,7 @@
 #include "common/free_form_reader.h"
 #include "common/layout.h"
 #include "common/out_file.h"
+#include "driver/file_set.h"
 
 namespace trajid {
 
@@ -136,8 +137,7 @@ void read_params_rest(FreeFormReader& in, OutFile& console, Params& par) {
 }
 
 void check_params(const Params& par) {
-  const char* file = "..\\trajectory_identification\\input\\Exogenous_Input_Parameters_for_Trajectory_Identificaion.txt";
-  auto stop = [&](const std::string& why) { fatal(std::string(file) + ": " + why); };
+  auto stop = [](const std::string& why) { fatal(std::string(spelled_path(kParameterFile)) + ": " + why); };
   if (par.max_search_velocity == par.min_search_velocity)
     stop("max_search_velocity equals min_search_velocity; the search schedule would never end (make max_search_velocity larger)");
   if (!(par.exp_search > 0.0f))

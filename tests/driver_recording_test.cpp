@@ -1,0 +1,144 @@
+// The recording generator that the tests, benchmarks and the example are made with.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver_scenario.h"
+
+namespace trajid::test {
+namespace {
+
+using recording::Centroid;
+using recording::Options;
+using recording::Recording;
+
+std::vector<std::vector<std::string>> data_rows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> lines = lines_of(text);
+  for (std::size_t i = 1; i < lines.size(); ++i) {  // after the header line
+    std::istringstream ss(lines[i]);
+    std::vector<std::string> row;
+    for (std::string v; ss >> v;) row.push_back(v);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(RecordingGenerator, SameSeedSameRecording) {
+  Options o;
+  o.particles = 20;
+  o.max_turn = 0.05;
+  o.miss_probability = 0.1;
+  o.noise = 0.3;
+  o.seed = 5;
+  const Recording a = recording::generate(o), b = recording::generate(o);
+  EXPECT_EQ(recording::centroid_list_text(a), recording::centroid_list_text(b));
+  EXPECT_EQ(recording::area_table_text(a), recording::area_table_text(b));
+  o.seed = 6;
+  EXPECT_NE(recording::centroid_list_text(a), recording::centroid_list_text(recording::generate(o)));
+}
+
+// The files follow the layout the program reads, and the motion follows the options.
+TEST(RecordingGenerator, FilesAndMotionFollowTheOptions) {
+  struct Case {
+    const char* what;
+    Options o;
+  };
+  auto opts = [](auto change) {
+    Options o;
+    o.particles = 30;
+    o.frames = 60;
+    o.width = 300;
+    o.height = 200;
+    change(o);
+    return o;
+  };
+  const std::vector<Case> cases = {
+      {"straight", opts([](Options&) {})},
+      {"curved, noisy, with misses, 5 columns", opts([](Options& o) {
+         o.max_turn = 0.05;
+         o.noise = 0.5;
+         o.miss_probability = 0.2;
+         o.columns = 5;
+       })},
+      {"crowded", opts([](Options& o) { o.crowding = 4.0; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Options& o = c.o;
+    const Recording rec = recording::generate(o);
+    ASSERT_FALSE(rec.centroids.empty());
+
+    // centroid list: header, then label, area, x, y, [particle,] frame, ordered by frame
+    const auto list = data_rows(recording::centroid_list_text(rec));
+    ASSERT_EQ(list.size(), rec.centroids.size());
+    std::vector<std::int32_t> per_frame(static_cast<std::size_t>(o.frames) + 1, 0);
+    std::int32_t previous_frame = 1;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      ASSERT_EQ(list[i].size(), static_cast<std::size_t>(o.columns));
+      EXPECT_EQ(list[i][0], std::to_string(i + 1));
+      const std::int32_t frame = std::stoi(list[i].back());
+      ASSERT_GE(frame, previous_frame);
+      ASSERT_LE(frame, o.frames);
+      previous_frame = frame;
+      ++per_frame[static_cast<std::size_t>(frame)];
+      const double x = std::stod(list[i][2]), y = std::stod(list[i][3]);
+      EXPECT_TRUE(x >= 0 && x < o.width && y >= 0 && y < o.height) << x << " " << y;
+    }
+    // area table: one line per frame, Count = centroids of the frame
+    const auto area = data_rows(recording::area_table_text(rec));
+    ASSERT_EQ(area.size(), static_cast<std::size_t>(o.frames));
+    for (std::int32_t f = 1; f <= o.frames; ++f) {
+      EXPECT_EQ(area[static_cast<std::size_t>(f - 1)][0], std::to_string(f));
+      EXPECT_EQ(std::stoi(area[static_cast<std::size_t>(f - 1)][1]), per_frame[static_cast<std::size_t>(f)]);
+    }
+
+    // tracks: consecutive frames, or a gap of one frame when detections are missed; steps
+    // of the particle's speed when the positions are exact
+    std::map<std::int32_t, std::vector<const Centroid*>> tracks;
+    for (const Centroid& k : rec.centroids) tracks[k.particle].push_back(&k);
+    for (const auto& [particle, track] : tracks) {
+      for (std::size_t i = 1; i < track.size(); ++i) {
+        const std::int32_t gap = track[i]->frame - track[i - 1]->frame;
+        EXPECT_GE(gap, 1);
+        EXPECT_LE(gap, o.miss_probability > 0 ? 2 : 1) << "particle " << particle;
+        if (o.noise == 0 && gap == 1) {
+          const double step = std::hypot(track[i]->x - track[i - 1]->x, track[i]->y - track[i - 1]->y);
+          EXPECT_GE(step, o.min_speed - 1e-9);
+          EXPECT_LE(step, o.max_speed + 1e-9);
+        }
+      }
+    }
+    if (o.crowding == 1.0 && o.miss_probability == 0) {
+      for (std::int32_t f = 1; f <= o.frames; ++f) EXPECT_EQ(rec.count[static_cast<std::size_t>(f)], o.particles);
+      EXPECT_GT(rec.particle_count, o.particles);  // particles leave the field and others enter
+    }
+    if (o.crowding > 1.0) {
+      EXPECT_EQ(rec.count[1], o.particles);
+      EXPECT_GT(rec.count[static_cast<std::size_t>(o.frames / 2)], 3 * o.particles);
+    }
+  }
+}
+
+TEST(RecordingGenerator, ParameterFile) {
+  const Recording rec = recording::generate(small_recording());
+  recording::ParameterFile p = recording::ParameterFile::for_recording(rec);
+  EXPECT_EQ(lines_of(p.text()).size(), 43u);
+  EXPECT_EQ(p.get("TOTAL_NUMBER_OF_CENTROIDS"), std::to_string(rec.centroids.size()));
+  EXPECT_EQ(p.get("number_of_frames_to_analyze"), "10");
+  EXPECT_EQ(p.get("field_of_view_width"), "0.064");
+  p.set("debugging", "1");
+  EXPECT_EQ(lines_of(p.text()).at(41), "1                           debugging");
+  EXPECT_THROW(p.set("no_such_parameter", "1"), std::invalid_argument);
+  Options bad = small_recording();
+  bad.columns = 7;
+  EXPECT_THROW(recording::generate(bad), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace trajid::test

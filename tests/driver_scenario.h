@@ -1,0 +1,92 @@
+#pragma once
+// Run directories made from a generated recording, and helpers to read what a run wrote.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/file_set.h"
+#include "test_support.h"
+#include "tools/recording_generator.h"
+
+namespace trajid::test {
+
+inline recording::Options small_recording(std::int32_t particles = 3, std::int32_t frames = 10) {
+  recording::Options o;
+  o.particles = particles;
+  o.frames = frames;
+  o.seed = 11;
+  return o;
+}
+
+// A scratch run directory holding a generated recording and a parameter file made for it.
+// Change params (or the files) before write().
+struct Scenario {
+  explicit Scenario(const recording::Options& options = small_recording())
+      : rec(recording::generate(options)), params(recording::ParameterFile::for_recording(rec)) {}
+
+  void write() const { recording::write_run_directory(dir.root(), rec, params); }
+  void write_parameter_text(const std::string& text) const {
+    dir.write_input("Exogenous_Input_Parameters_for_Trajectory_Identificaion.txt", text);
+  }
+  // Where file #id of the set lies in this directory.
+  std::string file(FileId id) const {
+    std::string p = spelled_path(id);
+    p = p.substr(3);  // "..\"
+    for (char& c : p)
+      if (c == '\\') c = '/';
+    const std::string root = "Trajectory_Identification";
+    if (p.compare(0, root.size(), root) == 0) p.replace(0, root.size(), "trajectory_identification");
+    return dir.root() + "/" + p;
+  }
+  std::string read(FileId id) const { return read_file(file(id)); }
+  bool exists(FileId id) const { return std::filesystem::exists(file(id)); }
+
+  RunDir dir;
+  recording::Recording rec;
+  recording::ParameterFile params;
+};
+
+// The processor times a run shows differ from run to run; they become <t>.
+inline std::string mask_times(const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string line = text.substr(start, end - start);
+    for (const std::string marker : {"This run started at ", "centroids in", "frames in"}) {
+      const std::size_t at = line.find(marker);
+      if (at == std::string::npos) continue;
+      const std::size_t from = at + marker.size(), to = line.find(" seconds", from);
+      if (to != std::string::npos &&
+          line.find_first_not_of(" 0123456789.eE+-", from) >= to)  // only a number in between
+        line.replace(from, to - from, "<t>");
+    }
+    out += line;
+    start = end;
+  }
+  return out;
+}
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+// True when block stands in text as consecutive whole lines.
+inline bool has_block(const std::string& text, const std::string& block) {
+  return ("\n" + text).find("\n" + block) != std::string::npos;
+}
+
+inline bool has_line(const std::string& text, const std::string& line) { return has_block(text, line + "\n"); }
+
+}  // namespace trajid::test

@@ -1,0 +1,146 @@
+// make_recording: writes a synthetic recording as a complete run directory for trajid.
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tools/recording_generator.h"
+
+namespace {
+
+using trajid::recording::Options;
+using trajid::recording::ParameterFile;
+
+const char kUsage[] =
+    "usage: make_recording DIR [options]\n"
+    "Writes DIR/work (the directory to start trajid in) and DIR/trajectory_identification\n"
+    "with input/ (parameter file, centroid list, area table), output/, output/MTrackJ/ and\n"
+    "output/debugging/.\n"
+    "\n"
+    "Recording:\n"
+    "  --particles N       particles in the field in every frame            (5)\n"
+    "  --frames F          frames 1..F                                      (40)\n"
+    "  --field W H         field of the camera, pixels                      (640 480)\n"
+    "  --speed MIN MAX     speed range of the particles, pixels per frame   (2 8)\n"
+    "  --turn R            largest change of direction per frame, radians   (0: straight)\n"
+    "  --miss P            chance of a missed detection (gaps of one frame) (0)\n"
+    "  --noise A           positional noise, up to A pixels in x and y      (0)\n"
+    "  --crowding C        particle count at mid-run relative to N          (1)\n"
+    "  --area A            pixels covered by one particle image             (20)\n"
+    "  --columns 5|6       layout of the centroid list                      (6)\n"
+    "  --seed S            seed of the random numbers                       (1)\n"
+    "Parameter file:\n"
+    "  --pixel-size M      metres per pixel                                 (0.0001)\n"
+    "  --frame-time T      time between frames, seconds                     (0.001)\n"
+    "  --set NAME=VALUE    any parameter, by name (repeatable), e.g. --set debugging=1\n"
+    "  --list-parameters   print the parameter names with the values they would get\n";
+
+[[noreturn]] void usage_error(const std::string& why) {
+  std::fprintf(stderr, "make_recording: %s\n\n%s", why.c_str(), kUsage);
+  std::exit(2);
+}
+
+template <class T>
+T number(std::string_view text, const char* option) {
+  T v{};
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size())
+    usage_error(std::string(option) + ": not a number: " + std::string(text));
+  return v;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  Options opt;
+  double pixel_size = 1e-4, frame_time = 1e-3;
+  std::vector<std::pair<std::string, std::string>> settings;
+  std::string dir;
+  bool list = false;
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    auto value = [&](int k) -> std::string_view {  // k-th value after the option
+      if (i + static_cast<std::size_t>(k) >= args.size()) usage_error(std::string(a) + ": value missing");
+      return args[i + static_cast<std::size_t>(k)];
+    };
+    auto take = [&](int n) { i += static_cast<std::size_t>(n); };
+    if (a == "-h" || a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--particles") {
+      opt.particles = number<std::int32_t>(value(1), "--particles"), take(1);
+    } else if (a == "--frames") {
+      opt.frames = number<std::int32_t>(value(1), "--frames"), take(1);
+    } else if (a == "--field") {
+      opt.width = number<std::int32_t>(value(1), "--field");
+      opt.height = number<std::int32_t>(value(2), "--field");
+      take(2);
+    } else if (a == "--speed") {
+      opt.min_speed = number<double>(value(1), "--speed");
+      opt.max_speed = number<double>(value(2), "--speed");
+      take(2);
+    } else if (a == "--turn") {
+      opt.max_turn = number<double>(value(1), "--turn"), take(1);
+    } else if (a == "--miss") {
+      opt.miss_probability = number<double>(value(1), "--miss"), take(1);
+    } else if (a == "--noise") {
+      opt.noise = number<double>(value(1), "--noise"), take(1);
+    } else if (a == "--crowding") {
+      opt.crowding = number<double>(value(1), "--crowding"), take(1);
+    } else if (a == "--area") {
+      opt.particle_area = number<double>(value(1), "--area"), take(1);
+    } else if (a == "--columns") {
+      opt.columns = number<std::int32_t>(value(1), "--columns"), take(1);
+    } else if (a == "--seed") {
+      opt.seed = number<std::uint32_t>(value(1), "--seed"), take(1);
+    } else if (a == "--pixel-size") {
+      pixel_size = number<double>(value(1), "--pixel-size"), take(1);
+    } else if (a == "--frame-time") {
+      frame_time = number<double>(value(1), "--frame-time"), take(1);
+    } else if (a == "--set") {
+      const std::string_view s = value(1);
+      const std::size_t eq = s.find('=');
+      if (eq == std::string_view::npos) usage_error("--set wants NAME=VALUE, not " + std::string(s));
+      settings.emplace_back(std::string(s.substr(0, eq)), std::string(s.substr(eq + 1)));
+      take(1);
+    } else if (a == "--list-parameters") {
+      list = true;
+    } else if (!a.empty() && a[0] == '-') {
+      usage_error("unknown option " + std::string(a));
+    } else if (dir.empty()) {
+      dir = a;
+    } else {
+      usage_error("more than one directory given");
+    }
+  }
+  if (dir.empty() && !list) usage_error("no directory given");
+
+  try {
+    const trajid::recording::Recording rec = trajid::recording::generate(opt);
+    ParameterFile params = ParameterFile::for_recording(rec, pixel_size, frame_time);
+    for (const auto& [name, value] : settings) params.set(name, value);
+    if (list) {
+      for (const std::string& name : ParameterFile::names())
+        std::printf("%-52s %s\n", name.c_str(), params.get(name).c_str());
+      if (dir.empty()) return 0;
+    }
+    trajid::recording::write_run_directory(dir, rec, params);
+    std::printf("%s: %zu centroids of %d particles in %d frames of %d x %d pixels (%d-column list)\n", dir.c_str(),
+                rec.centroids.size(), rec.particle_count, opt.frames, opt.width, opt.height, opt.columns);
+    std::printf("run it with: cd %s/work && trajid </dev/null\n", dir.c_str());
+  } catch (const std::invalid_argument& e) {
+    usage_error(e.what());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "make_recording: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,423 @@
+#include "tools/recording_generator.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+namespace trajid::recording {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Uniform reals from the raw 32-bit output of the engine, 53 bits per value.
+class Random {
+ public:
+  explicit Random(std::uint32_t seed) : engine_(seed) {}
+  double unit() {                            // [0, 1)
+    const std::uint64_t a = engine_() >> 5;  // 27 bits
+    const std::uint64_t b = engine_() >> 6;  // 26 bits
+    return static_cast<double>((a << 26) | b) * (1.0 / 9007199254740992.0);
+  }
+  double between(double lo, double hi) { return lo + (hi - lo) * unit(); }
+  std::uint32_t below(std::uint32_t n) {  // 0..n-1, n > 0
+    return static_cast<std::uint32_t>(unit() * static_cast<double>(n));
+  }
+
+ private:
+  std::mt19937 engine_;
+};
+
+struct Particle {
+  double x, y;
+  double heading;  // radians
+  double speed;    // pixels per frame
+  double turn;     // radians per frame
+  std::int32_t id;
+  bool missed_last = false;
+};
+
+// Particles wanted in frame f.
+std::int32_t target_count(const Options& o, std::int32_t f) {
+  if (o.crowding == 1.0 || o.frames < 2) return o.particles;
+  const double pos = static_cast<double>(f - 1) / static_cast<double>(o.frames - 1);  // 0..1
+  const double rise = 1.0 - std::fabs(2.0 * pos - 1.0);                               // 0 at the ends, 1 mid-run
+  return static_cast<std::int32_t>(std::lround(o.particles * (1.0 + (o.crowding - 1.0) * rise)));
+}
+
+bool inside(const Options& o, double x, double y) { return x >= 0.0 && x < o.width && y >= 0.0 && y < o.height; }
+
+// A particle that has just come into the field through its border, some way along its path.
+Particle entering(const Options& o, Random& rnd) {
+  Particle p{};
+  p.speed = rnd.between(o.min_speed, o.max_speed);
+  p.turn = rnd.between(-o.max_turn, o.max_turn);
+  const double w = o.width, h = o.height;
+  const double along = rnd.unit() * 2.0 * (w + h);
+  double inward;
+  if (along < w) {
+    p.x = along, p.y = 0.0, inward = 0.5 * kPi;  // top edge, moving down
+  } else if (along < w + h) {
+    p.x = w, p.y = along - w, inward = kPi;  // right edge, moving left
+  } else if (along < 2.0 * w + h) {
+    p.x = along - w - h, p.y = h, inward = 1.5 * kPi;  // bottom edge, moving up
+  } else {
+    p.x = 0.0, p.y = along - 2.0 * w - h, inward = 0.0;  // left edge, moving right
+  }
+  p.heading = inward + rnd.between(-1.2, 1.2);
+  const double depth = rnd.unit() * p.speed;  // moved in since the frame before
+  p.x += depth * std::cos(p.heading);
+  p.y += depth * std::sin(p.heading);
+  p.x = std::clamp(p.x, 0.0, w - 0.001);
+  p.y = std::clamp(p.y, 0.0, h - 0.001);
+  return p;
+}
+
+Particle anywhere(const Options& o, Random& rnd) {
+  Particle p{};
+  p.speed = rnd.between(o.min_speed, o.max_speed);
+  p.turn = rnd.between(-o.max_turn, o.max_turn);
+  p.x = rnd.unit() * o.width;
+  p.y = rnd.unit() * o.height;
+  p.heading = rnd.unit() * 2.0 * kPi;
+  return p;
+}
+
+void append_int(std::string& out, long long v) {
+  char buf[24];
+  out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+void append_fixed(std::string& out, double v, int decimals) {
+  char buf[64];
+  out.append(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr);
+}
+
+// The lines of the parameter file: a comment, or the names of the values of a value line.
+struct ParameterLine {
+  bool comment;
+  const char* text;
+};
+
+constexpr ParameterLine kLines[] = {
+    {true, "trajid run parameters. Every value has its fixed line; text after the values of a line is a remark."},
+    {true,
+     "Camera set-up: analysed window, time between frames (s), camera pixels, field of view (m), particle diameter "
+     "(m)"},
+    {false, "starting_frame number_of_frames_to_analyze"},
+    {false, "time_between_frames"},
+    {false, "x_pixels y_pixels"},
+    {false, "field_of_view_width field_of_view_height"},
+    {false, "particle_diameter"},
+    {true, "Capacities of the working store: centroids of the centroid list, real trajectories,"},
+    {true, "points of one trajectory, candidate trajectories of one progenitor"},
+    {false, "TOTAL_NUMBER_OF_CENTROIDS"},
+    {false, "TOTAL_NUMBER_REAL_TRAJS"},
+    {false, "MAX_TRAJ_LENGTH"},
+    {false, "MAX_CAND_TRAJ"},
+    {true,
+     "Search: search velocity range (m/s), number of levels and exponent, search angle (radians), Acc_min, Acc_max,"},
+    {true,
+     "decay base, trajectory lengths (points), slow-particle distance (pixels), concentration switch and factor, "
+     "candidate limit"},
+    {false, "min_search_velocity max_search_velocity"},
+    {false, "no_increments exp_search"},
+    {false, "search_angle_start search_angle_end"},
+    {false, "Acc_min_start Acc_min_end"},
+    {false, "Acc_max_start Acc_max_end"},
+    {false, "exp_decay_base"},
+    {false, "min_traj_length_start min_traj_length_end"},
+    {false, "max_traj_length_start max_traj_length_end"},
+    {false, "distance_to_detect_very_slow_particles"},
+    {false, "decrease_DSA_with_particle_concentration"},
+    {false, "reduction_in_search_parameters_at_max_conc"},
+    {false, "max_no_of_cand_traj_allowed"},
+    {true,
+     "Direction criteria: switch (Yes applies them), largest step (pixels), message choice (1 or 0), criterion 1;"},
+    {true, "then the number of coefficients of the polynomial fitted to every trajectory"},
+    {false, "use_additional_exogenous_criteria_for_real_trajs"},
+    {false, "max_distance_between_cent_of_a_traj"},
+    {false, "apply_criteria_always"},
+    {false, "criterion_1"},
+    {false, "order_of_polynomial_for_curve_fitting_trajectories"},
+    {true, "Track files: an integer that is not used, speed range of the colour scale (m/s),"},
+    {true, "velocity class files (a line starting with Y writes them)"},
+    {false, "not_used"},
+    {false, "coloring_speed_low coloring_speed_high"},
+    {false, "velocity_class_files"},
+    {true, "Debugging (1: on, 0: off; the traces grow very large) and the layout of the centroid list"},
+    {true, "(5 or 6 values per line)"},
+    {false, "debugging"},
+    {false, "number_of_columns"},
+};
+static_assert(sizeof kLines / sizeof kLines[0] == 43, "the parameter file has 43 lines");
+
+std::vector<std::string> split_names(const char* text) {
+  std::vector<std::string> out;
+  std::string_view s(text);
+  while (!s.empty()) {
+    const std::size_t blank = s.find(' ');
+    out.emplace_back(s.substr(0, blank));
+    if (blank == std::string_view::npos) break;
+    s.remove_prefix(blank + 1);
+  }
+  return out;
+}
+
+const std::vector<std::string>& all_names() {
+  static const std::vector<std::string> all = ParameterFile::names();
+  return all;
+}
+
+std::size_t index_of(std::string_view name) {
+  const std::vector<std::string>& all = all_names();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (all[i] == name) return i;
+  throw std::invalid_argument("no parameter named " + std::string(name));
+}
+
+void write_text(const std::filesystem::path& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.string().c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot create " + path.string());
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+std::string decimal(double v) {
+  char buf[64];
+  char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 9).ptr;
+  std::string s(buf, end);
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  if (s == "-0") s = "0";
+  return s;
+}
+
+Recording generate(const Options& o) {
+  if (o.particles < 0 || o.frames < 0) throw std::invalid_argument("particles and frames must not be negative");
+  if (o.width <= 0 || o.height <= 0) throw std::invalid_argument("the field must have a width and a height");
+  if (!(o.min_speed >= 0.0 && o.max_speed >= o.min_speed))
+    throw std::invalid_argument("speeds: 0 <= minimum <= maximum");
+  if (!(o.max_turn >= 0.0) || !(o.noise >= 0.0) || !(o.crowding >= 0.0))
+    throw std::invalid_argument("turn, noise and crowding must not be negative");
+  if (!(o.miss_probability >= 0.0 && o.miss_probability < 1.0))
+    throw std::invalid_argument("the miss probability must lie in [0, 1)");
+  if (o.columns != 5 && o.columns != 6) throw std::invalid_argument("the centroid list has 5 or 6 columns");
+
+  Recording rec;
+  rec.options = o;
+  rec.count.assign(static_cast<std::size_t>(o.frames) + 1, 0);
+  Random rnd(o.seed);
+  std::vector<Particle> active;
+  std::vector<Centroid> frame_centroids;
+
+  for (std::int32_t f = 1; f <= o.frames; ++f) {
+    if (f > 1) {
+      for (Particle& p : active) {
+        p.heading += p.turn;
+        p.x += p.speed * std::cos(p.heading);
+        p.y += p.speed * std::sin(p.heading);
+      }
+      std::erase_if(active, [&](const Particle& p) { return !inside(o, p.x, p.y); });
+    }
+    const std::int32_t want = target_count(o, f);
+    while (static_cast<std::int32_t>(active.size()) > want)  // fewer particles: some leave the light sheet
+      active.erase(active.begin() + rnd.below(static_cast<std::uint32_t>(active.size())));
+    while (static_cast<std::int32_t>(active.size()) < want) {
+      Particle p = f == 1 ? anywhere(o, rnd) : entering(o, rnd);
+      p.id = ++rec.particle_count;
+      active.push_back(p);
+    }
+
+    frame_centroids.clear();
+    for (Particle& p : active) {
+      const bool missed = o.miss_probability > 0.0 && !p.missed_last && rnd.unit() < o.miss_probability;
+      p.missed_last = missed;
+      if (missed) continue;
+      double x = p.x, y = p.y;
+      if (o.noise > 0.0) {
+        x = std::clamp(x + rnd.between(-o.noise, o.noise), 0.0, o.width - 0.001);
+        y = std::clamp(y + rnd.between(-o.noise, o.noise), 0.0, o.height - 0.001);
+      }
+      frame_centroids.push_back({f, x, y, p.id});
+    }
+    std::sort(frame_centroids.begin(), frame_centroids.end(), [](const Centroid& a, const Centroid& b) {
+      if (a.y != b.y) return a.y < b.y;
+      if (a.x != b.x) return a.x < b.x;
+      return a.particle < b.particle;
+    });
+    rec.count[static_cast<std::size_t>(f)] = static_cast<std::int32_t>(frame_centroids.size());
+    rec.centroids.insert(rec.centroids.end(), frame_centroids.begin(), frame_centroids.end());
+  }
+  return rec;
+}
+
+std::string centroid_list_text(const Recording& rec) {
+  const bool six = rec.options.columns == 6;
+  const long long area = std::llround(rec.options.particle_area);
+  std::string out = six ? "Label\tArea\tX\tY\tParticle\tFrame\n" : "Label\tArea\tX\tY\tFrame\n";
+  out.reserve(out.size() + rec.centroids.size() * 40);
+  long long label = 0;
+  for (const Centroid& c : rec.centroids) {
+    append_int(out, ++label);
+    out += '\t';
+    append_int(out, area);
+    out += '\t';
+    append_fixed(out, c.x, 3);
+    out += '\t';
+    append_fixed(out, c.y, 3);
+    out += '\t';
+    if (six) {
+      append_int(out, c.particle);
+      out += '\t';
+    }
+    append_int(out, c.frame);
+    out += '\n';
+  }
+  return out;
+}
+
+std::string area_table_text(const Recording& rec) {
+  const Options& o = rec.options;
+  const double field = static_cast<double>(o.width) * static_cast<double>(o.height);
+  std::string out = "Slice\tCount\tTotal Area\tAverage Size\tArea Fraction\n";
+  for (std::int32_t f = 1; f <= o.frames; ++f) {
+    const std::int32_t n = rec.count[static_cast<std::size_t>(f)];
+    const double total = n * o.particle_area;
+    append_int(out, f);
+    out += '\t';
+    append_int(out, n);
+    out += '\t';
+    append_fixed(out, total, 3);
+    out += '\t';
+    append_fixed(out, n > 0 ? o.particle_area : 0.0, 3);
+    out += '\t';
+    append_fixed(out, total / field * 100.0, 4);
+    out += '\n';
+  }
+  return out;
+}
+
+std::vector<std::string> ParameterFile::names() {
+  std::vector<std::string> out;
+  for (const ParameterLine& line : kLines)
+    if (!line.comment)
+      for (std::string& n : split_names(line.text)) out.push_back(std::move(n));
+  return out;
+}
+
+void ParameterFile::set(std::string_view name, std::string value) {
+  const std::size_t i = index_of(name);
+  if (values_.size() < all_names().size()) values_.resize(all_names().size());
+  values_[i] = std::move(value);
+}
+
+const std::string& ParameterFile::get(std::string_view name) const {
+  const std::size_t i = index_of(name);
+  static const std::string none;
+  return i < values_.size() ? values_[i] : none;
+}
+
+std::string ParameterFile::text() const {
+  std::string out;
+  for (const ParameterLine& line : kLines) {
+    if (line.comment) {
+      out += line.text;
+      out += '\n';
+      continue;
+    }
+    const std::vector<std::string> names = split_names(line.text);
+    std::string values, remark;
+    for (const std::string& n : names) {
+      if (!values.empty()) values += ' ';
+      values += get(n);
+      if (!remark.empty()) remark += ", ";
+      remark += n;
+    }
+    out += values;
+    out.append(values.size() < 28 ? 28 - values.size() : 1, ' ');
+    out += remark;
+    out += '\n';
+  }
+  return out;
+}
+
+ParameterFile ParameterFile::for_recording(const Recording& rec, double pixel_size, double time_between_frames) {
+  const Options& o = rec.options;
+  const auto n_centroids = static_cast<long long>(rec.centroids.size());
+  const double metres_per_second = pixel_size / time_between_frames;  // of one pixel per frame
+  // A path can run one frame past the window (a gap bridged at its end); the tree of the
+  // search holds at most 1000 positions.
+  const long long max_length = std::min<long long>(o.frames + 10, 990);
+  // Real trajectories: at least two centroids each; enough for every particle to be
+  // found in a few pieces, and never fewer than one per twenty centroids.
+  const long long real_trajs =
+      std::min(n_centroids / 2 + 1, std::max<long long>(4LL * rec.particle_count + 100, n_centroids / 20));
+  const double diameter_pixels = std::round(std::sqrt(o.particle_area / 0.785375) * 10.0) / 10.0;
+  const double v_max = o.max_speed * 1.25 * metres_per_second;
+
+  ParameterFile p;
+  auto set = [&](const char* name, std::string value) { p.set(name, std::move(value)); };
+  set("starting_frame", "1");
+  set("number_of_frames_to_analyze", std::to_string(o.frames));
+  set("time_between_frames", decimal(time_between_frames));
+  set("x_pixels", std::to_string(o.width));
+  set("y_pixels", std::to_string(o.height));
+  set("field_of_view_width", decimal(o.width * pixel_size));
+  set("field_of_view_height", decimal(o.height * pixel_size));
+  set("particle_diameter", decimal(diameter_pixels * pixel_size));
+  set("TOTAL_NUMBER_OF_CENTROIDS", std::to_string(std::max(n_centroids, 1LL)));
+  set("TOTAL_NUMBER_REAL_TRAJS", std::to_string(real_trajs));
+  set("MAX_TRAJ_LENGTH", std::to_string(max_length));
+  set("MAX_CAND_TRAJ", "1000");
+  set("min_search_velocity", decimal(v_max / 20.0));
+  set("max_search_velocity", decimal(v_max));
+  set("no_increments", "4");
+  set("exp_search", "1");
+  set("search_angle_start", "0.5");
+  set("search_angle_end", "0.2");
+  set("Acc_min_start", "0.5");
+  set("Acc_min_end", "0.3");
+  set("Acc_max_start", "0.5");
+  set("Acc_max_end", "0.3");
+  set("exp_decay_base", "10");
+  set("min_traj_length_start", "3");
+  set("min_traj_length_end", "3");
+  set("max_traj_length_start", std::to_string(max_length));
+  set("max_traj_length_end", std::to_string(max_length));
+  set("distance_to_detect_very_slow_particles", "0.5");
+  set("decrease_DSA_with_particle_concentration", "0");
+  set("reduction_in_search_parameters_at_max_conc", "0.5");
+  set("max_no_of_cand_traj_allowed", "500");
+  set("use_additional_exogenous_criteria_for_real_trajs", "No");
+  set("max_distance_between_cent_of_a_traj", decimal(std::ceil(2.0 * o.max_speed)));
+  set("apply_criteria_always", "0");
+  set("criterion_1", "0");
+  set("order_of_polynomial_for_curve_fitting_trajectories", "3");
+  set("not_used", "0");
+  set("coloring_speed_low", decimal(o.min_speed * metres_per_second));
+  set("coloring_speed_high", decimal(o.max_speed * metres_per_second));
+  set("velocity_class_files", "Yes");
+  set("debugging", "0");
+  set("number_of_columns", std::to_string(o.columns));
+  return p;
+}
+
+void write_run_directory(const std::string& root, const Recording& rec, const ParameterFile& params) {
+  namespace fs = std::filesystem;
+  const fs::path base(root);
+  const fs::path ti = base / "trajectory_identification";
+  for (const fs::path& dir : {base / "work", ti / "input", ti / "output" / "MTrackJ", ti / "output" / "debugging"})
+    fs::create_directories(dir);
+  write_text(ti / "input" / "Exogenous_Input_Parameters_for_Trajectory_Identificaion.txt", params.text());
+  write_text(ti / "input" / "Centroid_input_for_Traj_Ident.txt", centroid_list_text(rec));
+  write_text(ti / "input" / "area_of_frame_covered_by_particles.txt", area_table_text(rec));
+}
+
+}  // namespace trajid::recording

@@ -1,0 +1,100 @@
+#pragma once
+// Synthetic recordings for trajid: particles moving through a camera field, written as
+// a complete run directory (the three input files in the layout trajid reads, beside an
+// empty working directory). Used by the tests, the benchmarks, the timing script and the
+// bundled example. Standard library only.
+//
+// Everything is drawn from std::mt19937 with explicit arithmetic (no distribution
+// objects), so one seed gives the same recording with every standard library.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trajid::recording {
+
+struct Options {
+  std::int32_t particles = 5;  // particles in the field in every frame (before crowding)
+  std::int32_t frames = 40;    // frames 1..frames
+  std::int32_t width = 640;    // field, pixels
+  std::int32_t height = 480;
+  double min_speed = 2.0;  // pixels per frame, drawn per particle
+  double max_speed = 8.0;
+  // Largest change of direction per frame, radians, drawn per particle: 0 gives straight
+  // paths, a few hundredths gently curved ones.
+  double max_turn = 0.0;
+  // Chance that a particle is not detected in a frame; a particle is never missed in two
+  // frames in a row, so its track has gaps of one frame at most.
+  double miss_probability = 0.0;
+  // Detected positions are off by up to this many pixels in x and in y (uniform).
+  double noise = 0.0;
+  // Crowding: the particle count changes linearly to crowding x particles at mid-run and
+  // back to particles at the last frame (above 1: a crowded middle stretch). 1: the
+  // same count in every frame.
+  double crowding = 1.0;
+  std::int32_t columns = 6;     // centroid list layout: 5 or 6 values per line
+  double particle_area = 20.0;  // pixels covered by one particle image (area table)
+  std::uint32_t seed = 1;
+};
+
+struct Centroid {
+  std::int32_t frame;     // 1..frames
+  double x, y;            // pixels, inside the field (written with 3 decimals)
+  std::int32_t particle;  // the particle it belongs to, numbered from 1 as they appear
+};
+
+struct Recording {
+  Options options;
+  // Ordered by frame; within a frame in image scan order (y, then x), as a detector
+  // reports them.
+  std::vector<Centroid> centroids;
+  std::vector<std::int32_t> count;  // centroids per frame; entry f for frame f, entry 0 unused
+  std::int32_t particle_count = 0;  // particles that appeared during the recording
+};
+
+// Throws std::invalid_argument for options that describe no recording (negative counts,
+// an empty field, speeds out of order, a layout other than 5 or 6 columns).
+Recording generate(const Options& options);
+
+// The centroid list: a header line, then one line per centroid: label (running number),
+// area (pixels), x, y, [particle number,] frame.
+std::string centroid_list_text(const Recording& rec);
+
+// The per-frame area table: a header line, then Slice, Count (the centroids of the
+// frame), Total Area, Average Size, Area Fraction (percent) for every frame.
+std::string area_table_text(const Recording& rec);
+
+// The run parameter file, value by value. Names are those of the program's parameters;
+// a value is kept as the text written to the file.
+class ParameterFile {
+ public:
+  // Values that suit the recording: its window and field, the given pixel size (metres)
+  // and time between frames (seconds), capacities that hold it, a search velocity range
+  // that covers its speeds, the velocity class files on and debugging off.
+  static ParameterFile for_recording(const Recording& rec, double pixel_size = 1e-4, double time_between_frames = 1e-3);
+
+  // Throws std::invalid_argument for a name that is not a parameter.
+  void set(std::string_view name, std::string value);
+  const std::string& get(std::string_view name) const;
+
+  // The 43 lines. Comment lines say what the value lines of their group hold, and every
+  // value line ends in a remark naming its values.
+  std::string text() const;
+
+  // Every parameter name, in file order.
+  static std::vector<std::string> names();
+
+ private:
+  std::vector<std::string> values_;
+};
+
+// Creates root/work (empty) and root/trajectory_identification/{input, output,
+// output/MTrackJ, output/debugging}, and writes the three input files. Existing files
+// of the same names are replaced; nothing else is removed. Throws std::runtime_error
+// when a file cannot be written.
+void write_run_directory(const std::string& root, const Recording& rec, const ParameterFile& params);
+
+// A number in plain decimal notation with no trailing zeros ("0.064", "5", "-0.25").
+std::string decimal(double v);
+
+}  // namespace trajid::recording
