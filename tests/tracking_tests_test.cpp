@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "tracking/direction_criteria.h"
 #include "tracking/dsa_test.h"
@@ -116,6 +118,22 @@ TEST(SearchSchedule, TruncationNeverOverflows) {
   EXPECT_EQ(truncate_to_int32(std::nanf("")), 0);
   EXPECT_EQ(truncate_to_int32(1e20f), INT32_MAX);
   EXPECT_EQ(truncate_to_int32(-INFINITY), INT32_MIN);
+
+  // Lengths whose start and end lie further apart than a 32-bit integer reaches: the
+  // difference is the true one (a wrapped difference would give the opposite ends).
+  test::TrackingHarness h;
+  Params& p = h.par();
+  p.min_search_velocity = 0.1f;
+  p.max_search_velocity = 1.1f;
+  p.min_traj_length_start = INT32_MIN;
+  p.min_traj_length_end = INT32_MAX;
+  p.max_traj_length_start = INT32_MAX;
+  p.max_traj_length_end = INT32_MIN;
+  SearchLevel l;
+  l.Vsearch = 1.1f;  // level_fraction 1: the end values, as far as 32 bits reach
+  prepare_frame(h.run(), l);
+  EXPECT_EQ(l.min_length_real_traj, INT32_MAX);
+  EXPECT_EQ(l.max_length_real_traj, INT32_MIN);
 }
 
 TEST(FirstDescendant, StrictRadiusAndCoincidence) {
@@ -134,6 +152,42 @@ TEST(FirstDescendant, StrictRadiusAndCoincidence) {
   h.run().st.y(2) = 100.0f;
   h.search().level.r_max = 50.0f;
   EXPECT_EQ(PSA_test(h.run(), h.search(), 1, 2), 'n');
+}
+
+TEST(FirstDescendant, SearchTraceOfTheFrames) {
+  // Frame 1: progenitors 1 and 2; frame 2: 3 and the claimed 4, which is neither offered
+  // nor a progenitor; frame 3 is empty, so the accepted pair grows no tree.
+  test::TrackingHarness h;
+  h.par().debugging = 1;
+  h.par().min_search_velocity = 1.5f;  // r_max = 15 pixels
+  h.par().max_search_velocity = 2.0f;
+  h.open_files();
+  h.load({{100, 100, 1}, {300, 300, 1}, {110, 100, 2}, {400, 400, 2}}, 2);
+  h.run().st.status_centroid(4) = STATUS_IN_REAL_TRAJ;
+  ASSERT_TRUE(first_search_level(h.par(), h.search().level));
+  search_progenitors(h.run(), h.search());
+  const std::string header =
+      "\n***************************************************************\n"
+      "Going into search process for frame       %d with next Search Velocity =   1.500 mps\n"
+      "first_centroid_in_frame =      %d and last_centroid_in_frame=      %d\n\n";
+  auto frame_header = [&](int frame, int first, int last) {
+    char text[400];
+    std::snprintf(text, sizeof text, header.c_str(), frame, first, last);
+    return std::string(text);
+  };
+  EXPECT_EQ(h.output("debugging/detailed_write_search_DSAs_for_tree_growing_process.txt"),
+            frame_header(1, 1, 2) +
+                "Going into desc search at frame=        1  for p =         1  to test if 1st_desc =        3 in "
+                "frame     2 is in PSA\n"
+                " p=       1 is 1st_Desc=       3 in PSA?  :   Distance p to 1st_Desc =   10.000000  r_max=   "
+                "15.000000  answer=  y YES!\n"
+                "p =         1     YES 1st_desc =        3 is in PSA!\n"
+                " Go to Tree Growing Process and search frame        1 for a 2nd_Generation_Desc\n"
+                "Going into desc search at frame=        1  for p =         2  to test if 1st_desc =        3 in "
+                "frame     2 is in PSA\n"
+                " p=       2 is 1st_Desc=       3 in PSA?  :   Distance p to 1st_Desc =  275.862274  r_max=   "
+                "15.000000  answer=  n\n" +
+                frame_header(2, 3, 4));
 }
 
 TEST(DescendantSearchArea, RingAngleAndSlowParticles) {

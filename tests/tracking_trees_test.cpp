@@ -101,6 +101,20 @@ TEST(CandidateTree, LevelMaximumLengthClosesThePath) {
     ASSERT_EQ(h.run().cand_traj_count, 1);
     EXPECT_EQ(h.candidate(1), (V{1, 2, 3}));
   }
+  {
+    TrackingHarness h;  // a level maximum below the first searched position is traced
+    h.par().debugging = 1;
+    h.open_files();
+    h.load({{100, 100, 1}, {110, 100, 2}, {120, 100, 3}}, 3);
+    grow(h, 1, 2, 2, 2);
+    ASSERT_EQ(h.run().cand_traj_count, 1);
+    EXPECT_EQ(h.candidate(1), (V{1, 2}));
+    const std::string trace = h.output("debugging/detailed_write_search_DSAs_for_tree_growing_process.txt");
+    EXPECT_NE(trace.find(" Found in DSA\n"
+                         "Candidate trajectory length    3 exceeds max_length_real_traj=   2 so go to 211\n"),
+              std::string::npos)
+        << trace;
+  }
 }
 
 // p with two first descendants, each the start of a path across a one-frame gap.

@@ -49,12 +49,14 @@ void prepare_frame(RunContext& run, SearchLevel& level) {
   level.r_max = level.Vsearch_pixels * par.time_between_frames;
   level.level_fraction =
       (level.Vsearch - par.min_search_velocity) / (par.max_search_velocity - par.min_search_velocity);
-  level.min_length_real_traj = truncate_to_int32(
-      static_cast<float>(par.min_traj_length_start) +
-      static_cast<float>(par.min_traj_length_end - par.min_traj_length_start) * level.level_fraction);
-  level.max_length_real_traj = truncate_to_int32(
-      static_cast<float>(par.max_traj_length_start) +
-      static_cast<float>(par.max_traj_length_end - par.max_traj_length_start) * level.level_fraction);
+  // the difference of the two lengths is formed in 64 bits: two 32-bit values far apart
+  // would overflow a 32-bit difference
+  auto length = [&](std::int32_t start, std::int32_t end) {
+    const std::int64_t difference = static_cast<std::int64_t>(end) - static_cast<std::int64_t>(start);
+    return truncate_to_int32(static_cast<float>(start) + static_cast<float>(difference) * level.level_fraction);
+  };
+  level.min_length_real_traj = length(par.min_traj_length_start, par.min_traj_length_end);
+  level.max_length_real_traj = length(par.max_traj_length_start, par.max_traj_length_end);
   level.decay_weight = std::pow(par.exp_decay_base, -(level.Vsearch - par.min_search_velocity));
   level.level_search_angle =
       (par.search_angle_start - par.search_angle_end) * level.decay_weight + par.search_angle_end;
