@@ -128,6 +128,9 @@ TEST(DriverErrors, ParameterCheck) {
       {"order_of_polynomial_for_curve_fitting_trajectories", "1000",
        kParamPath + ": order_of_polynomial_for_curve_fitting_trajectories must not exceed 999"},
       {"max_search_velocity", "0.01", ""},  // below the minimum: no search level, a normal run
+      // not a number: the schedule ends at the first velocity that is not a number
+      {"exp_search", "NaN", ""},
+      {"no_increments", "NaN", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " = " + c.value);

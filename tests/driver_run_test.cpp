@@ -296,7 +296,9 @@ TEST(DriverMemoryReport, LargestTablesInMegaAndGigaBytes) {
   };
   for (const Case c : {Case{1000000, 10000, 500, 10000, "       160.80", "         0.16"},
                        Case{0, 0, 0, 0, "         0.00", "         0.00"},
-                       Case{400000000, 100000, 1000, 100000, "     18408.00", "        18.41"}}) {
+                       Case{400000000, 100000, 1000, 100000, "     18408.00", "        18.41"},
+                       // capacities are not checked: a negative frame count makes the estimate negative
+                       Case{0, 0, 0, -100000, "        -8.00", "        -0.01"}}) {
     Params par;
     par.TOTAL_NUMBER_OF_CENTROIDS = c.tc;
     par.TOTAL_NUMBER_REAL_TRAJS = c.rt;

@@ -140,9 +140,10 @@ void check_params(const Params& par) {
   auto stop = [](const std::string& why) { fatal(std::string(spelled_path(kParameterFile)) + ": " + why); };
   if (par.max_search_velocity == par.min_search_velocity)
     stop("max_search_velocity equals min_search_velocity; the search schedule would never end (make max_search_velocity larger)");
-  if (!(par.exp_search > 0.0f))
-    stop("exp_search must be greater than 0; the search schedule would never end");
-  if (!(par.no_increments >= 1.0f)) stop("no_increments must be 1 or more");
+  // A value that is not a number passes: the schedule ends at the first velocity that is
+  // not a number.
+  if (par.exp_search <= 0.0f) stop("exp_search must be greater than 0; the search schedule would never end");
+  if (par.no_increments < 1.0f) stop("no_increments must be 1 or more");
   if (par.order_of_polynomial_for_curve_fitting_trajectories > 999)
     stop("order_of_polynomial_for_curve_fitting_trajectories must not exceed 999");
 }

@@ -125,7 +125,7 @@ void run_trajid(RunContext& run, std::FILE* pause_input) {
 
   const float t3 = processor_time();
   // frames covered by one pass of the frame loop: both ends of the window included
-  const std::int32_t frames = par.number_of_frames_to_analyze + 1;
+  const std::int64_t frames = static_cast<std::int64_t>(par.number_of_frames_to_analyze) + 1;
   console.free({"Analyzed ", frames, " frames in", t3 - run.t2, " seconds!!!"});
   run.out(kRecordedScreen).line(analyzed, {frames, t3 - run.t2});
 }

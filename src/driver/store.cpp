@@ -11,12 +11,15 @@ void memory_report(const Params& par, OutFile& console, OutFile& record) {
   static const Layout title(R"("******************* Memory Usage *********************")");
   static const Layout mb(R"("memory_required_by_largest_arrays =",F13.2," MegaBytes")");
   static const Layout gb(R"("memory_required_by_largest_arrays =",F13.2," GigaBytes")");
-  // 64-bit integer arithmetic that wraps instead of overflowing
+  // 64-bit integer arithmetic that wraps instead of overflowing: the products and sums in
+  // unsigned arithmetic, the division by 8 on the signed value, so that capacities whose
+  // estimate comes out negative give a negative estimate.
   const std::uint64_t tc = static_cast<std::uint64_t>(par.TOTAL_NUMBER_OF_CENTROIDS);
   const std::uint64_t rt = static_cast<std::uint64_t>(static_cast<std::int64_t>(par.TOTAL_NUMBER_REAL_TRAJS));
   const std::uint64_t ml = static_cast<std::uint64_t>(static_cast<std::int64_t>(par.MAX_TRAJ_LENGTH));
   const std::uint64_t nf = static_cast<std::uint64_t>(static_cast<std::int64_t>(par.number_of_frames_to_analyze));
-  const std::int64_t bytes = static_cast<std::int64_t>((5 * tc + 3 * rt * ml + 10 * nf) * 64 / 8);
+  const std::int64_t bits = static_cast<std::int64_t>((5 * tc + 3 * rt * ml + 10 * nf) * 64);
+  const std::int64_t bytes = bits / 8;
   const float megabytes = static_cast<float>(bytes) / 1000000.0f;
   const float gigabytes = megabytes / 1000.0f;
 

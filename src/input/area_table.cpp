@@ -12,7 +12,7 @@ namespace {
 
 std::string table_name() { return spelled_path(kAreaTable); }
 
-[[noreturn]] void data_line_failed(const FreeFormReader& in, const ReadError& e, std::int32_t k, std::int32_t frames) {
+[[noreturn]] void data_line_failed(const FreeFormReader& in, const ReadError& e, std::int64_t k, std::int32_t frames) {
   const std::string line = std::to_string(in.record_line());
   if (e.kind == ReadError::Kind::EndOfFile && e.blank_lines_only)
     fatal(table_name() + ": the table holds " + std::to_string(k - 1) + " data lines, fewer than the " +
@@ -47,7 +47,7 @@ void read_area_table(RunContext& run) {
   // A value left out of a line (two commas in a row) keeps what the line before gave it.
   std::int32_t slice = 0, particles = 0;
   float total_area = 0.0f, average_size = 0.0f, area_fraction = 0.0f;
-  std::int32_t k = 1;
+  std::int64_t k = 1;  // 64-bit: number_of_frames_to_analyze may be 2147483647
   try {
     for (; k <= nf; ++k) {
       in.read({slice, particles, total_area, average_size, area_fraction});

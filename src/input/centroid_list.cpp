@@ -34,7 +34,7 @@ void read_header(FreeFormReader& in, int chars) {
   fatal(std::string(e.what()) + " (data line " + std::to_string(data_line) + " of the centroid list)");
 }
 
-[[noreturn]] void frame_order_failed(long line, std::int32_t data_line, std::int32_t prev, std::int32_t frame) {
+[[noreturn]] void frame_order_failed(long line, std::int64_t data_line, std::int32_t prev, std::int32_t frame) {
   const std::string where = list_name() + ": line " + std::to_string(line) + " (data line " +
                             std::to_string(data_line) + "): frame number " + std::to_string(frame);
   if (data_line == 1)
@@ -87,7 +87,7 @@ void load_centroid_lines(FreeFormReader& in, bool five_columns, std::int32_t n, 
   std::int32_t label = 0, ignored = 0, frame = 0;
   float x = 0.0f, y = 0.0f;
   std::int32_t prev_frame = 1;
-  std::int32_t i = 1;
+  std::int64_t i = 1;  // 64-bit: the list may hold 2147483647 data lines
   try {
     for (; i <= n; ++i) {
       if (five_columns) {

@@ -46,7 +46,8 @@ void build_frame_index(RunContext& run) {
   std::int32_t f = 1;
   if (trace) trace->line(t1, {1, 1});
 
-  for (std::int32_t i = 1; i <= n; ++i) {
+  // 64-bit counters: a list may end at centroid or frame number 2147483647
+  for (std::int64_t i = 1; i <= n; ++i) {
     const std::int32_t cur = st.frame_of_centroid(i);
     if (cur == prev) {  // includes the first centroid of a list that starts at frame 1
       count(f) += 1;
@@ -55,10 +56,10 @@ void build_frame_index(RunContext& run) {
     const std::int32_t gap = cur - prev - 1;
     if (gap <= 0) {
       if (i > 1 && cur > prev) {  // the next frame begins
-        last(f) = i - 1;
+        last(f) = static_cast<std::int32_t>(i - 1);
         if (trace) trace->line(t3, {f + 1, i, f, first(f), i - 1});
         f = f + 1;
-        first(f) = i;
+        first(f) = static_cast<std::int32_t>(i);
         if (trace) trace->line(t4, {i, f, i});
         count(f) = 1;
       }
@@ -68,7 +69,7 @@ void build_frame_index(RunContext& run) {
       }
     } else {  // frames prev+1..cur-1 hold no centroids
       if (trace) trace->line(t6, {f, gap});
-      last(f) = i - 1;
+      last(f) = static_cast<std::int32_t>(i - 1);
       if (trace) trace->line(t7, {f, i});
       for (std::int32_t k = prev + 1; k <= prev + gap; ++k) {
         count(k) = 0;
@@ -77,21 +78,21 @@ void build_frame_index(RunContext& run) {
       }
       f = prev + gap + 1;
       count(f) = 1;
-      first(f) = i;
+      first(f) = static_cast<std::int32_t>(i);
       if (i == n) last(f) = n;
     }
     prev = cur;
   }
 
   if (trace && f > 0) {
-    for (std::int32_t k = 1; k <= f; ++k) trace->line(t8, {k, k, first(k), k, last(k)});
+    for (std::int64_t k = 1; k <= f; ++k) trace->line(t8, {k, k, first(k), k, last(k)});
   }
 }
 
 void write_centroids_per_frame(RunContext& run) {
   const Store& st = run.st;
   OutFile& out = run.out(kCentroidsPerFrame);
-  for (std::int32_t t = 1; t <= run.par.number_of_frames_to_analyze; ++t)
+  for (std::int64_t t = 1; t <= run.par.number_of_frames_to_analyze; ++t)
     out.free({t, st.number_of_centroids_in_frame(t), st.first_centroid_in_frame(t), st.last_centroid_in_frame(t)});
 }
 
