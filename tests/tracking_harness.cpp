@@ -78,7 +78,7 @@ void TrackingHarness::load(const std::vector<C>& centroids, int frames) {
     st.Relative_Particle_Concentration(t) = 0.0f;
     st.solids_area_fraction(t) = 0.0f;
   }
-  search_->scan.build(st, run_->literal_scan || p.debug_on());
+  search_->scan.build(st, n, run_->literal_scan || p.debug_on());
 }
 
 void TrackingHarness::set_level(float r_max, float acc_min, float acc_max, float angle, int min_len, int max_len) {

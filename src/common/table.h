@@ -2,13 +2,35 @@
 // Flat tables indexed lo..hi as the run's records are (1-based numbers, some tables
 // with entries at zero or below). Every access is checked against the capacity.
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
+#include <type_traits>
 
 #include "common/fatal.h"
 
 namespace trajid {
+
+namespace detail {
+
+struct FreeMemory {
+  void operator()(void* p) const { std::free(p); }
+};
+
+// n elements, zeroed or not. Zeroed storage comes from calloc, which hands out large
+// blocks as fresh zero pages: a table sized for far more than a run uses costs memory
+// only where it is written.
+template <class T>
+T* allocate_elements(const char* name, std::int64_t n, bool zero) {
+  static_assert(std::is_trivial_v<T>, "tables hold plain numbers");
+  if (static_cast<std::uint64_t>(n) > SIZE_MAX / sizeof(T)) fatal(std::string("not enough memory for ") + name);
+  const auto count = static_cast<std::size_t>(n);
+  void* p = zero ? std::calloc(count, sizeof(T)) : std::malloc(count * sizeof(T));
+  if (!p) fatal(std::string("not enough memory for ") + name);
+  return static_cast<T*>(p);
+}
+
+}  // namespace detail
 
 template <class T>
 class Table {
@@ -25,12 +47,7 @@ class Table {
     hi_ = hi < lo ? lo - 1 : hi;
     const std::int64_t n = hi_ - lo_ + 1;
     data_.reset();
-    if (n > 0) {
-      if (static_cast<std::uint64_t>(n) > SIZE_MAX / sizeof(T)) fatal(std::string("not enough memory for ") + name);
-      data_.reset(zero ? new (std::nothrow) T[static_cast<std::size_t>(n)]()
-                       : new (std::nothrow) T[static_cast<std::size_t>(n)]);
-      if (!data_) fatal(std::string("not enough memory for ") + name);
-    }
+    if (n > 0) data_.reset(detail::allocate_elements<T>(name, n, zero));
   }
 
   void fill(const T& v) {
@@ -49,12 +66,9 @@ class Table {
   std::int64_t lo() const { return lo_; }
   std::int64_t hi() const { return hi_; }
   std::int64_t size() const { return hi_ - lo_ + 1; }
-  // Unchecked view for loops whose range was checked once (i in lo..hi).
-  T* base() { return data_.get() - lo_; }
-  const T* base() const { return data_.get() - lo_; }
 
  private:
-  std::unique_ptr<T[]> data_;
+  std::unique_ptr<T[], detail::FreeMemory> data_;
   const char* name_ = "table";
   std::int64_t lo_ = 0, hi_ = -1;
 };
@@ -76,9 +90,7 @@ class Table2 {
     if (rows > 0 && cols_ > 0) {
       if (static_cast<std::uint64_t>(rows) > SIZE_MAX / sizeof(T) / static_cast<std::uint64_t>(cols_))
         fatal(std::string("not enough memory for ") + name);
-      const auto n = static_cast<std::size_t>(rows * cols_);
-      data_.reset(zero ? new (std::nothrow) T[n]() : new (std::nothrow) T[n]);
-      if (!data_) fatal(std::string("not enough memory for ") + name);
+      data_.reset(detail::allocate_elements<T>(name, rows * cols_, zero));
     }
   }
   T& operator()(std::int64_t r, std::int64_t c) {
@@ -91,7 +103,7 @@ class Table2 {
   std::int64_t col_hi() const { return chi_; }
 
  private:
-  std::unique_ptr<T[]> data_;
+  std::unique_ptr<T[], detail::FreeMemory> data_;
   const char* name_ = "table";
   std::int64_t rlo_ = 0, rhi_ = -1, clo_ = 0, chi_ = -1, cols_ = 0;
 };

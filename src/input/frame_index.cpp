@@ -71,10 +71,14 @@ void build_frame_index(RunContext& run) {
       if (trace) trace->line(t6, {f, gap});
       last(f) = static_cast<std::int32_t>(i - 1);
       if (trace) trace->line(t7, {f, i});
-      for (std::int32_t k = prev + 1; k <= prev + gap; ++k) {
-        count(k) = 0;
-        first(k) = 0;
-        last(k) = 0;
+      // The frames of the gap hold 0, 0, 0. They lie beyond every frame written so far,
+      // so they still hold the zeros the index started with, except frame 1, whose first
+      // centroid was set at the start: only that one is written. (A gap may span millions
+      // of frames; writing their zeros again would only cost time and memory.)
+      if (prev + 1 <= 1 && 1 <= prev + gap) {
+        count(1) = 0;
+        first(1) = 0;
+        last(1) = 0;
       }
       f = prev + gap + 1;
       count(f) = 1;

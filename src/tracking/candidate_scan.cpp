@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
+
+#include "common/fatal.h"
 
 namespace trajid {
 
@@ -16,33 +19,38 @@ bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 }  // namespace
 
-void CandidateScan::build(const Store& st, bool literal) {
+void CandidateScan::build(const Store& st, std::int32_t total_centroids, bool literal) {
   st_ = &st;
   literal_ = literal;
-  offset_.clear();
   sx_.clear();
   sy_.clear();
   snum_.clear();
   if (literal) return;
-  const std::int64_t frames = st.number_of_centroids_in_frame.hi();
-  offset_.assign(static_cast<std::size_t>(frames > 0 ? frames + 1 : 1), 0);
+  const auto n = static_cast<std::size_t>(total_centroids > 0 ? total_centroids : 0);
+  sx_.resize(n + 1);
+  sy_.resize(n + 1);
+  snum_.resize(n + 1);
+  auto key = [&](std::int32_t c) {
+    return std::isfinite(st.x(c)) && std::isfinite(st.y(c)) ? st.x(c) : std::numeric_limits<float>::infinity();
+  };
+  // the list is ordered by frame: each run of equal frame numbers is one frame's range
   std::vector<std::int32_t> order;
-  for (std::int64_t t = 1; t <= frames; ++t) {
-    const FrameRange r = frame_range(st, t);
+  for (std::int32_t first = 1; first <= total_centroids;) {
+    std::int32_t last = first;
+    while (last < total_centroids && st.frame_of_centroid(last + 1) == st.frame_of_centroid(first)) ++last;
     order.clear();
-    for (std::int32_t c = r.first; c <= r.last; ++c) {
-      // a centroid with a non-finite coordinate passes no test with a finite region
-      if (std::isfinite(st.x(c)) && std::isfinite(st.y(c))) order.push_back(c);
-    }
+    for (std::int32_t c = first; c <= last; ++c) order.push_back(c);
     std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
-      return st.x(a) < st.x(b) || (st.x(a) == st.x(b) && a < b);
+      const float ka = key(a), kb = key(b);
+      return ka < kb || (ka == kb && a < b);
     });
-    for (std::int32_t c : order) {
-      sx_.push_back(st.x(c));
-      sy_.push_back(st.y(c));
-      snum_.push_back(c);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const auto slot = static_cast<std::size_t>(first) + k;
+      sx_[slot] = key(order[k]);
+      sy_[slot] = st.y(order[k]);
+      snum_[slot] = order[k];
     }
-    offset_[static_cast<std::size_t>(t)] = static_cast<std::int64_t>(snum_.size());
+    first = last + 1;
   }
 }
 
@@ -62,8 +70,9 @@ void CandidateScan::candidates(std::int64_t t, std::int32_t start, std::span<con
     for (std::int32_t c = from; c <= r.last; ++c) out.push_back(c);
     return;
   }
-  const auto lo = static_cast<std::size_t>(offset_[static_cast<std::size_t>(t - 1)]);
-  const auto hi = static_cast<std::size_t>(offset_[static_cast<std::size_t>(t)]);
+  const auto lo = static_cast<std::size_t>(r.first);
+  const auto hi = static_cast<std::size_t>(r.last) + 1;
+  if (hi > snum_.size()) index_out_of_range("sorted centroids", r.last, 1, static_cast<long long>(snum_.size()) - 1);
   for (const Disc& d : discs) {
     if (!(d.radius >= 0.0f)) continue;
     const double reach = safe_radius(d.radius);

@@ -23,9 +23,9 @@ struct Disc {
 
 class CandidateScan {
  public:
-  // literal: offer whole frames. Otherwise builds the per-frame index of the loaded
-  // centroids (frames of the frame index).
-  void build(const Store& st, bool literal);
+  // literal: offer whole frames. Otherwise sorts the loaded centroids 1..total_centroids
+  // of every frame along x.
+  void build(const Store& st, std::int32_t total_centroids, bool literal);
 
   // Fills out with the centroids of frame t numbered from start on that may lie in one
   // of the discs, ascending. Each caller keeps its own list: a tree is grown while the
@@ -37,8 +37,10 @@ class CandidateScan {
  private:
   const Store* st_ = nullptr;
   bool literal_ = true;
-  // per frame: entries offset_[t - 1] .. offset_[t] - 1 of the sorted arrays
-  std::vector<std::int64_t> offset_;
+  // The centroids of each frame sorted along x, stored in the frame's own range of
+  // centroid numbers: entries first..last of these arrays belong to the frame whose
+  // centroids are first..last. A centroid with a non-finite coordinate passes no test
+  // with a finite region; it sorts last, under an x of +infinity.
   std::vector<float> sx_, sy_;
   std::vector<std::int32_t> snum_;
 };

@@ -15,7 +15,7 @@ void run_identification(RunContext& run) {
           ": exp_search is too small: the search velocity never rises above max_search_velocity, so the search "
           "would never end; raise exp_search");
   auto search = std::make_unique<Search>();
-  search->scan.build(run.st, run.literal_scan || run.par.debug_on());
+  search->scan.build(run.st, run.total_no_centroids, run.literal_scan || run.par.debug_on());
   if (!first_search_level(run.par, search->level)) return;
   do {
     search_progenitors(run, *search);
