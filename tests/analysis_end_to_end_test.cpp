@@ -49,12 +49,7 @@ std::string without_times(const std::string& text) {
   return out;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+using test::lines_of;
 
 std::string join(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
   std::string out;

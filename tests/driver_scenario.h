@@ -70,18 +70,6 @@ inline std::string mask_times(const std::string& text) {
   return out;
 }
 
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
-
 // True when block stands in text as consecutive whole lines.
 inline bool has_block(const std::string& text, const std::string& block) {
   return ("\n" + text).find("\n" + block) != std::string::npos;

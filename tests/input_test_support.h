@@ -53,19 +53,6 @@ class InputPhases {
   std::unique_ptr<RunContext> run;
 };
 
-// Lines of a text, without their line feeds.
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t nl = text.find('\n', start);
-    if (nl == std::string::npos) nl = text.size();
-    out.push_back(text.substr(start, nl - start));
-    start = nl + 1;
-  }
-  return out;
-}
-
 // A whole run in a scratch directory with these inputs.
 struct WholeRun {
   ProcessResult result;

@@ -12,6 +12,8 @@ std::vector<std::vector<std::string>> read_tsv(const std::string& name);
 std::string unescape(const std::string& s);
 
 std::string read_file(const std::string& path);
+// Lines of a text, without their line feeds.
+std::vector<std::string> lines_of(const std::string& text);
 void write_file(const std::string& path, const std::string& text);
 
 // A fresh working directory beside trajectory_identification/{input,output/MTrackJ,output/debugging},

@@ -117,6 +117,21 @@ TEST(CandidateTree, LevelMaximumLengthClosesThePath) {
   }
 }
 
+// Parameters of one search level at 1.5 m/s: r_max = 15 pixels, search angle 0.3 enlarged to
+// 0.375, Acc_min = Acc_max = 0.5, trajectories of 3 to 100 points.
+Params& one_level(TrackingHarness& h) {
+  Params& p = h.par();
+  p.min_search_velocity = 1.5f;
+  p.max_search_velocity = 2.0f;
+  p.search_angle_start = p.search_angle_end = 0.3f;
+  p.Acc_min_start = p.Acc_min_end = 0.5f;
+  p.Acc_max_start = p.Acc_max_end = 0.5f;
+  p.exp_decay_base = 10.0f;
+  p.min_traj_length_start = p.min_traj_length_end = 3;
+  p.max_traj_length_start = p.max_traj_length_end = 100;
+  return p;
+}
+
 // p with two first descendants, each the start of a path across a one-frame gap.
 const std::vector<C> kTwoGapPaths = {
     {100, 100, 1},                // 1 p
@@ -140,15 +155,7 @@ TEST(RealTrajectory, KeepsTheImaginaryPointOfItsOwnTree) {
   // first tree's candidate wins the tie and must keep its own point (130, 100), not the
   // second tree's (100, 130).
   TrackingHarness h;
-  Params& p = h.par();
-  p.min_search_velocity = 1.5f;  // r_max = 15 pixels
-  p.max_search_velocity = 2.0f;
-  p.search_angle_start = p.search_angle_end = 0.3f;
-  p.Acc_min_start = p.Acc_min_end = 0.5f;
-  p.Acc_max_start = p.Acc_max_end = 0.5f;
-  p.exp_decay_base = 10.0f;
-  p.min_traj_length_start = p.min_traj_length_end = 3;
-  p.max_traj_length_start = p.max_traj_length_end = 100;
+  Params& p = one_level(h);
   h.load(kTwoGapPaths, 5);
   h.run().imag_counter = -1;  // as after an earlier tree
   ASSERT_TRUE(first_search_level(p, h.search().level));
@@ -166,15 +173,7 @@ TEST(RealTrajectory, KeepsTheImaginaryPointOfItsOwnTree) {
 
 TEST(RealTrajectory, ClaimedCentroidsAreNotOfferedAgain) {
   TrackingHarness h;
-  Params& p = h.par();
-  p.min_search_velocity = 1.5f;
-  p.max_search_velocity = 2.0f;
-  p.search_angle_start = p.search_angle_end = 0.3f;
-  p.Acc_min_start = p.Acc_min_end = 0.5f;
-  p.Acc_max_start = p.Acc_max_end = 0.5f;
-  p.exp_decay_base = 10.0f;
-  p.min_traj_length_start = p.min_traj_length_end = 3;
-  p.max_traj_length_start = p.max_traj_length_end = 100;
+  Params& p = one_level(h);
   // two progenitors of frame 1 share the continuation d, a, b
   h.load({{100, 100, 1}, {100, 103, 1}, {110, 100, 2}, {120, 100, 3}, {130, 100, 4}}, 4);
   ASSERT_TRUE(first_search_level(p, h.search().level));

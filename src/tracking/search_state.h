@@ -60,32 +60,29 @@ struct Search {
   std::vector<std::int32_t> descendants;         // of the current tree position
 };
 
-// Position of a point of the tree being grown: a loaded centroid or a temporary imaginary one.
+// Row of a temporary imaginary centroid of the tree being grown.
+inline std::size_t tree_imaginary_row(const Store& st, std::int32_t c) {
+  if (c == 0) fatal("internal error: centroid 0 on a path");
+  const std::size_t row = ImaginaryStore::row(c);
+  if (row >= st.temporary_imaginary.x.size())
+    fatal("internal error: imaginary centroid " + std::to_string(c) + " unknown");
+  return row;
+}
+
+// Position, status and frame of a point of the tree being grown: a loaded centroid or a
+// temporary imaginary one.
 inline Point tree_point(const Store& st, std::int32_t c) {
   if (c > 0) return {st.x(c), st.y(c)};
-  if (c == 0) fatal("internal error: centroid 0 on a path");
-  const ImaginaryStore& im = st.temporary_imaginary;
-  const std::size_t row = ImaginaryStore::row(c);
-  if (row >= im.x.size()) fatal("internal error: imaginary centroid " + std::to_string(c) + " unknown");
-  return {im.x[row], im.y[row]};
+  const std::size_t row = tree_imaginary_row(st, c);
+  return {st.temporary_imaginary.x[row], st.temporary_imaginary.y[row]};
 }
 
 inline std::int32_t tree_status(const Store& st, std::int32_t c) {
-  if (c > 0) return st.status_centroid(c);
-  if (c == 0) fatal("internal error: centroid 0 on a path");
-  const ImaginaryStore& im = st.temporary_imaginary;
-  const std::size_t row = ImaginaryStore::row(c);
-  if (row >= im.status.size()) fatal("internal error: imaginary centroid " + std::to_string(c) + " unknown");
-  return im.status[row];
+  return c > 0 ? st.status_centroid(c) : st.temporary_imaginary.status[tree_imaginary_row(st, c)];
 }
 
 inline std::int32_t tree_frame(const Store& st, std::int32_t c) {
-  if (c > 0) return st.frame_of_centroid(c);
-  if (c == 0) fatal("internal error: centroid 0 on a path");
-  const ImaginaryStore& im = st.temporary_imaginary;
-  const std::size_t row = ImaginaryStore::row(c);
-  if (row >= im.frame.size()) fatal("internal error: imaginary centroid " + std::to_string(c) + " unknown");
-  return im.frame[row];
+  return c > 0 ? st.frame_of_centroid(c) : st.temporary_imaginary.frame[tree_imaginary_row(st, c)];
 }
 
 }  // namespace trajid
