@@ -2,6 +2,7 @@
 // Run directories made from a generated recording, and helpers to read what a run wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,7 +49,9 @@ struct Scenario {
   recording::ParameterFile params;
 };
 
-// The processor times a run shows differ from run to run; they become <t>.
+// The processor times a run shows differ from run to run; they become <t>: the number
+// before " seconds" of the banner and closing lines, and every "time=" value of the
+// progress lines (with its leading blanks).
 inline std::string mask_times(const std::string& text) {
   std::string out;
   std::size_t start = 0;
@@ -63,6 +66,13 @@ inline std::string mask_times(const std::string& text) {
       if (to != std::string::npos &&
           line.find_first_not_of(" 0123456789.eE+-", from) >= to)  // only a number in between
         line.replace(from, to - from, "<t>");
+    }
+    for (std::size_t at = line.find("time="); at != std::string::npos; at = line.find("time=", at)) {
+      at += 5;
+      const std::size_t number = line.find_first_not_of(' ', at);
+      if (number == std::string::npos) break;
+      const std::size_t to = std::min(line.find_first_not_of("0123456789.eE+-*", number), line.size());
+      if (to > number) line.replace(at, to - at, "<t>");
     }
     out += line;
     start = end;
