@@ -443,5 +443,4 @@ if ((${#survivors[@]})); then
 fi
 }
 
-main "$@"
-exit
+main "$@"; exit
