@@ -2,11 +2,15 @@
 // that tests every centroid of a frame.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "test_support.h"
 #include "tools/recording_generator.h"
+#include "tracking/candidate_scan.h"
+#include "tracking_harness.h"
 
 namespace trajid {
 namespace {
@@ -40,6 +44,23 @@ std::map<std::string, std::string> outputs(const test::RunDir& dir) {
     files[fs::relative(entry.path(), root).string()] = text;
   }
   return files;
+}
+
+TEST(CandidateScan, OffersOnlyTheCentroidsOfTheFrame) {
+  // one centroid in each of frames 3 and 4, a pixel apart: a disc around either finds
+  // only the one of the frame asked for, with the indexed scan as with the literal one
+  for (const bool literal : {false, true}) {
+    test::TrackingHarness h;
+    h.run().literal_scan = literal;
+    h.load({{10, 10, 3}, {11, 10, 4}}, 4);
+    ASSERT_EQ(h.search().scan.literal(), literal);
+    const Disc disc{{10, 10}, 5.0f};
+    std::vector<std::int32_t> found;
+    h.search().scan.candidates(3, 1, {&disc, 1}, found);
+    EXPECT_EQ(found, std::vector<std::int32_t>{1}) << (literal ? "literal" : "indexed");
+    h.search().scan.candidates(4, 1, {&disc, 1}, found);
+    EXPECT_EQ(found, std::vector<std::int32_t>{2}) << (literal ? "literal" : "indexed");
+  }
 }
 
 struct Case {

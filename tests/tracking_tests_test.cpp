@@ -101,6 +101,25 @@ TEST(SearchSchedule, LevelValuesEnlargementsAndReduction) {
             "   0.10000               10.00000      0.50000          0.20000      0.50000   \n");
 }
 
+TEST(SearchSchedule, EnlargementTestsTheSinglePrecisionRatio) {
+  // q = d / (dt * 2 * V) in 32-bit floats equals the bounds exactly (in double precision
+  // it lies above them): neither bound is enlarged
+  test::TrackingHarness h;
+  Params& p = h.par();
+  p.particle_diameter = 4e-5f;
+  p.time_between_frames = 5e-4f;
+  p.min_search_velocity = 0.100002f;
+  p.max_search_velocity = 1.0f;
+  p.exp_decay_base = 10.0f;
+  p.Acc_min_start = p.Acc_min_end = 0.399991959f;
+  p.Acc_max_start = p.Acc_max_end = 0.399991959f;
+  SearchLevel l;
+  ASSERT_TRUE(first_search_level(p, l));
+  prepare_frame(h.run(), l);
+  EXPECT_EQ(l.Acc_min, 0.399991959f);
+  EXPECT_EQ(l.Acc_max, 0.399991959f);
+}
+
 TEST(SearchSchedule, NeverEndingScheduleIsRecognised) {
   Params p;
   p.min_search_velocity = 0.1f;
@@ -197,8 +216,9 @@ TEST(DescendantSearchArea, RingAngleAndSlowParticles) {
     float ccx, ccy, slow;
     const char* criteria;
     char want;
+    float ang_search = 0.3f;
   };
-  // c0 = (0,0), c1 = (10,0), Acc_min = Acc_max = 0.5, ang_search = 0.3: ring 15 .. 25
+  // c0 = (0,0), c1 = (10,0), Acc_min = Acc_max = 0.5: ring 15 .. 25; ang_search 0.3 unless given
   const Case cases[] = {
       {20, 0, 0, "No ", 'y'},   // straight ahead
       {20, 8, 0, "No ", 'n'},   // angle 0.3805
@@ -208,11 +228,14 @@ TEST(DescendantSearchArea, RingAngleAndSlowParticles) {
       {12, 0, 0, "No ", 'n'},   // the rule switched off
       {20, 0, 0, "yes", 'y'},   // criteria only for "Yes": dx = 10 left of 305 is fine anyway
       {20, 8, 3, "No ", 'n'},
+      // atan(0.1 / 15) = 0.0066666 is below the search angle, but the law of cosines in
+      // 32-bit floats, summed left to right, gives 0.0066772
+      {15, 0.1f, 0, "No ", 'n', 0.00667f},
   };
   for (const Case& c : cases) {
     h.par().distance_to_detect_very_slow_particles = c.slow;
     h.par().use_additional_exogenous_criteria_for_real_trajs = c.criteria;
-    const DsaInput in{1, 2, 3, {0, 0}, {10, 0}, {c.ccx, c.ccy}, 0.5f, 0.5f, 0.3f};
+    const DsaInput in{1, 2, 3, {0, 0}, {10, 0}, {c.ccx, c.ccy}, 0.5f, 0.5f, c.ang_search};
     EXPECT_EQ(search_DSA(h.run(), in), c.want) << c.ccx << "," << c.ccy << " slow " << c.slow;
   }
   // c1 on c0: no ring; only the slow-particle rule can accept

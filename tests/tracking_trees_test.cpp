@@ -1,6 +1,9 @@
 // Candidate trees, the choice of real trajectories and the claim of their centroids.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tracking/progenitor_scan.h"
 #include "tracking/selection.h"
 #include "tracking/tree_growing.h"
@@ -42,12 +45,31 @@ TEST(CandidateTree, TwoPointCandidateWithoutImaginaryCentroid) {
 }
 
 TEST(CandidateTree, PathEndsWhereItsImaginaryCentroidLeavesTheField) {
-  // straight along x towards the right edge: the next point would be at x = 650 > 640
-  TrackingHarness h;
-  h.load({{610, 100, 1}, {620, 100, 2}, {630, 100, 3}, {640, 100, 4}, {100, 400, 5}}, 5);
-  grow(h, 1, 2);
-  ASSERT_EQ(h.run().cand_traj_count, 1);
-  EXPECT_EQ(h.candidate(1), (V{1, 2, 3, 4}));
+  // Straight paths of 10-pixel steps on the 640 x 480 field. Where the imaginary centroid
+  // of frame 5 stays inside, it bridges the path to the centroid of frame 6 in line.
+  struct Case {
+    const char* what;
+    std::vector<C> centroids;
+    V candidate;
+  };
+  const Case cases[] = {
+      {"along x: the next point would be at x = 650 > 640",
+       {{610, 100, 1}, {620, 100, 2}, {630, 100, 3}, {640, 100, 4}, {100, 400, 5}},
+       {1, 2, 3, 4}},
+      {"along y: y = 485 > 480 is outside, though below the 640 pixels of the width",
+       {{300, 445, 1}, {300, 455, 2}, {300, 465, 3}, {300, 475, 4}, {300, 495, 6}},
+       {1, 2, 3, 4}},
+      {"along x: x = 510 > 480 is inside, below the 640 pixels of the width",
+       {{470, 100, 1}, {480, 100, 2}, {490, 100, 3}, {500, 100, 4}, {520, 100, 6}},
+       {1, 2, 3, 4, -1, 5}},
+  };
+  for (const Case& c : cases) {
+    TrackingHarness h;
+    h.load(c.centroids, 6);
+    grow(h, 1, 2);
+    ASSERT_EQ(h.run().cand_traj_count, 1) << c.what;
+    EXPECT_EQ(h.candidate(1), c.candidate) << c.what;
+  }
 }
 
 TEST(CandidateTree, ImaginaryCentroidThatFindsNothingIsDropped) {
@@ -169,6 +191,49 @@ TEST(RealTrajectory, KeepsTheImaginaryPointOfItsOwnTree) {
   EXPECT_EQ(st.permanent_imaginary.status[1], STATUS_IMAGINARY);
   for (int c : {1, 2, 4, 6}) EXPECT_EQ(st.status_centroid(c), STATUS_IN_REAL_TRAJ) << c;
   for (int c : {3, 5, 7}) EXPECT_EQ(st.status_centroid(c), STATUS_FREE) << c;
+}
+
+TEST(RealTrajectory, CandidateLimitHoldsForEachProgenitorAlone) {
+  // three particles far apart, each straight along x through frames 1 to 4: the limit of
+  // candidates is counted afresh for every progenitor, so each particle gives a trajectory
+  for (const std::int32_t allowed : {0, 1}) {
+    TrackingHarness h;
+    Params& p = one_level(h);
+    p.max_no_of_cand_traj_allowed = allowed;
+    std::vector<C> centroids;
+    for (int frame = 1; frame <= 4; ++frame)
+      for (const float y : {100.0f, 200.0f, 300.0f})
+        centroids.push_back({100.0f + 10.0f * static_cast<float>(frame), y, frame});
+    h.load(centroids, 4);
+    ASSERT_TRUE(first_search_level(p, h.search().level));
+    search_progenitors(h.run(), h.search());
+    EXPECT_EQ(h.run().traj_no, 3) << "max_no_of_cand_traj_allowed " << allowed;
+    EXPECT_EQ(h.real(1), (V{1, 4, 7, 10}));
+    EXPECT_EQ(h.real(2), (V{2, 5, 8, 11}));
+    EXPECT_EQ(h.real(3), (V{3, 6, 9, 12}));
+  }
+}
+
+TEST(RealTrajectory, StartsInTheLastFrameOfTheWindow) {
+  // Frames 3 to 5 are searched (starting_frame 3, two frames to analyse). A particle seen
+  // in frames 5, 6 and 7 starts its trajectory in the last frame of the window; the lone
+  // centroid of frame 2 lies before the window.
+  TrackingHarness h;
+  Params& p = one_level(h);
+  h.open_files();
+  h.load({{400, 400, 2}, {200, 200, 3}, {100, 100, 5}, {110, 100, 6}, {120, 100, 7}}, 7);
+  p.starting_frame = 3;
+  p.number_of_frames_to_analyze = 2;  // the index still reaches frame 7, as the list's last frame
+  ASSERT_TRUE(first_search_level(p, h.search().level));
+  search_progenitors(h.run(), h.search());
+  EXPECT_EQ(h.run().traj_no, 1);
+  EXPECT_EQ(h.real(1), (V{3, 4, 5}));
+  // one progress line for each searched frame that holds centroids (times left out)
+  std::vector<std::string> progress;
+  for (const std::string& line : test::lines_of(h.output("recorded_screen_out.txt")))
+    progress.push_back(line.substr(0, line.find("  time=")));
+  EXPECT_EQ(progress,
+            (std::vector<std::string>{"      3  Vs=  1.5000  tr=      0", "      5  Vs=  1.5000  tr=      0"}));
 }
 
 TEST(RealTrajectory, ClaimedCentroidsAreNotOfferedAgain) {
