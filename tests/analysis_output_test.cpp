@@ -190,6 +190,42 @@ TEST(ClassFiles, LengthAndSpeedClasses) {
   EXPECT_EQ(a.run->track_colour, "FC6B30");  // 1.8 m/s: 90 % of the scale
 }
 
+TEST(ClassFiles, SpeedClassBoundsAreExclusive) {
+  // coloring_speed_high 1.8: a speed equal to 0.9, 0.8 or 0.5 times 1.8 in 32-bit floats
+  // is not below that share
+  AnalysisRun a;
+  a.run->par.coloring_speed_low = 0.5f;
+  a.run->par.coloring_speed_high = 1.8f;
+  struct Traj {
+    float v;
+    std::vector<FileId> files;
+  };
+  const std::vector<Traj> trajs = {
+      {0.9f * 1.8f, {}},
+      {std::nextafter(0.9f * 1.8f, 0.0f), {kTrackVelLt90}},
+      {0.8f * 1.8f, {kTrackVelLt90}},
+      {0.5f * 1.8f, {kTrackVelLt90, kTrackVelLt80}},
+      {0.597499967f, {kTrackVelLt90, kTrackVelLt80, kTrackVelLt50}},
+  };
+  for (const Traj& t : trajs) {
+    const std::int32_t k = a.accept({{1, 1}, {2, 2}, {3, 3}}, 1);
+    a.run->st.traj_average_speed(k) = t.v;
+  }
+  write_class_tracks(*a.run);
+  for (FileId id : {kTrackVelLt90, kTrackVelLt80, kTrackVelLt50}) {
+    std::string tracks;
+    for (const std::string& line : a.lines(id))
+      if (line.rfind("Track ", 0) == 0) tracks += line.substr(6, 8) + " ";
+    std::string expected;
+    for (std::size_t k = 0; k < trajs.size(); ++k)
+      for (FileId f : trajs[k].files)
+        if (f == id) expected += "       " + std::to_string(k + 1) + " ";
+    EXPECT_EQ(tracks, expected) << "file #" << static_cast<int>(id);
+  }
+  // the class palette scaled from 0.5 to 1.8: range 2
+  EXPECT_EQ(a.lines(kTrackVelLt50).at(0), "Track        5   8B7EFF");
+}
+
 TEST(ClassFiles, SwitchedOffWritesNoTrack) {
   AnalysisRun a;
   a.run->par.velocity_class_files = "y";
@@ -237,6 +273,14 @@ TEST(SpeedStatistics, EarlierTrajectoryWinsTiesAndNotANumberSpoilsOnlyTheMean) {
        "Maximum speed found =     0.500 mps for traj no =       2 in frame =       2\n"
        "\n"
        "Mean speed =       NaN mps : halfway between min and max =    0.500\n"},
+      // halfway is min + 0.5 * (max - min), 3.32749987, where (min + max) / 2 gives the
+      // 3.3275001 of the mean
+      {{1.73800933f, 4.91699076f},
+       "\n"
+       "Minimum speed found =     1.7380 mps for traj no =       1 in frame =       1\n"
+       "Maximum speed found =     4.917 mps for traj no =       2 in frame =       2\n"
+       "\n"
+       "Mean speed =     3.328 mps : halfway between min and max =    3.327\n"},
       {{150.0f},
        "\n"
        "Minimum speed found =   100.0000 mps for traj no =       0 in frame =       0\n"

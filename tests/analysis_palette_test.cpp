@@ -54,6 +54,10 @@ TEST(Palettes, ScaledScales) {
       {0.3f, 0.0f, 2.0f, "31AEFF", "31AEFF"},  // 0.15 * 2 is the float 0.3: range 6
       {1.95f, 0.0f, 2.0f, "FC0000", "FC0000"},  // range 39 starts at 0.975 * 2
       {std::nextafter(1.95f, 0.0f), 0.0f, 2.0f, "FC5438", "FC5438"},
+      // low 0.5, high 1.8: range 3 opens at 0.5 + 0.075 * 1.3 = 0.597500026, above the
+      // 0.597499967 of 0.5 + 3 * 1.3 / 40
+      {0.597499967f, 0.5f, 1.8f, "2148D7", "8B7EFF"},
+      {0.597500026f, 0.5f, 1.8f, "366BE9", "6592FF"},
       // a high at or below low: nothing between the thresholds, all from low up is range 39
       {1.0f, 1.0f, 1.0f, "FC0000", "FC0000"},
       {3.0f, 2.0f, 1.0f, "FC0000", "FC0000"},
