@@ -75,6 +75,12 @@ TEST(AreaTable, SmoothingDependsOnTheNumberOfFrames) {
       {{10, 20, 40, 30, 10}, {"0.15000", "0.30000", "0.27000", "0.45000", "0.15000"}},
       // a frame without particles has no coverage
       {{0, 40, 0}, {"0.00000", "0.60000", "0.00000"}},
+      // Uneven counts, fractions that are not binary: frames 4, 5 and 6 lie within a few
+      // units in the last place of a rounding boundary of the report, so that they show the
+      // order of the sums (left to right), the division by 5 of both means and the single
+      // precision factor 0.6.
+      {{541, 50, 951, 82, 960, 201, 264},
+       {"0.33813", "0.03125", "0.32300", "0.22623", "0.29584", "0.12563", "0.16500"}},
   };
   for (const Case& c : cases) {
     InputPhases p(static_cast<std::int32_t>(c.counts.size()));
