@@ -2,7 +2,6 @@
 // their kinematics. Takes no arguments; run it from a directory beside
 // trajectory_identification/.
 #include <cstdio>
-#include <memory>
 #include <unistd.h>
 
 #include "driver/run.h"
@@ -17,7 +16,9 @@ int main(int argc, char** argv) {
                  "  output/debugging/); see README.md.\n");
     return 2;
   }
-  auto run = std::make_unique<trajid::RunContext>();
-  run->files.console.attach(stdout, isatty(STDOUT_FILENO) != 0);
-  return trajid::run_program(*run, stdin);
+  trajid::RunConfig config;
+  config.console = stdout;
+  config.flush_console_lines = isatty(STDOUT_FILENO) != 0;
+  config.pause_input = stdin;
+  return trajid::run_program(config);
 }

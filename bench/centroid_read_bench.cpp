@@ -11,9 +11,9 @@
 #include <random>
 #include <string>
 
-#include "driver/file_set.h"
-#include "driver/params.h"
-#include "driver/store.h"
+#include "data/output_files.h"
+#include "data/params.h"
+#include "data/run_data.h"
 #include "input/centroid_list.h"
 
 namespace {
@@ -89,14 +89,14 @@ void BM_LoadingPass(benchmark::State& state) {
   trajid::Params par;
   par.TOTAL_NUMBER_OF_CENTROIDS = kCentroids;
   par.number_of_frames_to_analyze = kCentroids / kPerFrame;
-  auto st = std::make_unique<trajid::Store>();
-  trajid::allocate_store(par, *st);
+  auto data = std::make_unique<trajid::RunData>();
+  trajid::allocate_run_data(par, *data);
   trajid::FreeFormReader in;
   if (!in.open(file.path, trajid::spelled_path(trajid::kCentroidList))) std::abort();
   for (auto _ : state) {
     in.rewind();
-    trajid::load_centroid_lines(in, false, kCentroids, *st, nullptr);
-    benchmark::DoNotOptimize(st->x(kCentroids));
+    trajid::load_centroid_lines(in, false, kCentroids, data->centroids, data->status, nullptr);
+    benchmark::DoNotOptimize(data->centroids.x(kCentroids));
   }
   state.SetBytesProcessed(state.iterations() * file.bytes);
   state.counters["MB"] =

@@ -8,7 +8,7 @@
 
 #include "analysis/poly_fit.h"
 #include "analysis/trajectory_analysis.h"
-#include "driver/run_context.h"
+#include "driver/run.h"
 
 namespace {
 
@@ -43,7 +43,9 @@ BENCHMARK(BM_FitXY)->Args({20, 3})->Args({200, 3})->Args({5000, 3})->Args({200, 
 // The whole sequence for one trajectory of n points: fits, rows, averages, two tracks.
 void BM_AnalyzeTrajectory(benchmark::State& state) {
   const auto n = static_cast<std::int32_t>(state.range(0));
-  auto run = std::make_unique<trajid::RunContext>();
+  trajid::RunConfig config;
+  config.console = nullptr;
+  auto run = std::make_unique<trajid::RunState>(config);
   trajid::Params& p = run->par;
   p.time_between_frames = 0.001f;
   p.pixel_size = 1e-4f;
@@ -53,20 +55,23 @@ void BM_AnalyzeTrajectory(benchmark::State& state) {
   p.TOTAL_NUMBER_REAL_TRAJS = 1;
   p.MAX_TRAJ_LENGTH = n;
   p.order_of_polynomial_for_curve_fitting_trajectories = 3;
-  trajid::allocate_store(p, run->st);
-  run->fit.reserve(n, 3);
+  trajid::allocate_run_data(p, run->data);
+  run->analysis.reserve(p);
   for (int id = trajid::kSpeedAngleReport; id <= trajid::kFileCount; ++id)
-    run->out(static_cast<trajid::FileId>(id)).open("/dev/null", "null");
+    run->files[static_cast<trajid::FileId>(id)].open("/dev/null", "null");
   const auto xs = wobbly_line(n, 20.0f, 3.5f), ys = wobbly_line(n, 300.0f, -1.25f);
+  trajid::CentroidTable& centroids = run->data.centroids;
+  trajid::RealTrajectoryStore& reals = run->data.reals;
   for (std::int32_t c = 1; c <= n; ++c) {
-    run->st.x(c) = xs[static_cast<std::size_t>(c)];
-    run->st.y(c) = ys[static_cast<std::size_t>(c)];
-    run->st.frame_of_centroid(c) = c;
-    run->st.real_traj(1, c) = c;
+    centroids.x(c) = xs[static_cast<std::size_t>(c)];
+    centroids.y(c) = ys[static_cast<std::size_t>(c)];
+    centroids.frame_of_centroid(c) = c;
+    reals.real_traj(1, c) = c;
   }
-  run->st.real_traj_length(1) = n;
-  run->traj_no = 1;
-  for (auto _ : state) trajid::analyze_real_trajectory(*run, 1);
+  reals.real_traj_length(1) = n;
+  reals.traj_no = 1;
+  trajid::AnalysisConsumer analysis(*run);
+  for (auto _ : state) analysis.accept(reals, 1);
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_AnalyzeTrajectory)->Arg(20)->Arg(200);

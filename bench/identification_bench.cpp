@@ -9,14 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "analysis/mtrackj.h"
-#include "driver/platform.h"
-#include "driver/run_context.h"
-#include "input/area_table.h"
-#include "input/centroid_list.h"
-#include "input/frame_index.h"
+#include "driver/run.h"
 #include "tools/recording_generator.h"
-#include "tracking/identification.h"
 
 namespace {
 
@@ -44,23 +38,14 @@ const std::string& run_directory() {
   return root;
 }
 
-// A run up to the start of the identification.
-std::unique_ptr<trajid::RunContext> prepared_run(bool literal, std::FILE* sink) {
-  auto run = std::make_unique<trajid::RunContext>();
-  run->files.console.attach(sink, false);
-  run->literal_scan = literal;
-  run->files.open_all();
-  trajid::FreeFormReader& in = run->files.input(trajid::kParameterFile);
-  trajid::read_params_opening(in);
-  trajid::read_params_capacities(in, run->console(), run->par);
-  trajid::read_params_rest(in, run->console(), run->par);
-  trajid::allocate_store(run->par, run->st);
-  run->fit.reserve(run->par.MAX_TRAJ_LENGTH, run->par.order_of_polynomial_for_curve_fitting_trajectories);
-  trajid::read_area_table(*run);
-  trajid::read_centroid_list(*run);
-  trajid::build_frame_index(*run);
-  trajid::write_mtrackj_headers(*run);
-  run->t2 = trajid::processor_time();
+// A run up to the start of the identification, as the program prepares it.
+std::unique_ptr<trajid::RunState> prepared_run(bool literal, std::FILE* sink) {
+  trajid::RunConfig config;
+  config.console = sink;
+  config.pause = false;
+  config.literal_scan = literal;
+  auto run = std::make_unique<trajid::RunState>(config);
+  trajid::prepare_run(*run);
   return run;
 }
 
@@ -73,9 +58,9 @@ void identify(benchmark::State& state, bool literal) {
     state.PauseTiming();
     auto run = prepared_run(literal, sink);
     state.ResumeTiming();
-    trajid::run_identification(*run);
+    trajid::identify(*run);
     state.PauseTiming();
-    trajectories = run->traj_no;
+    trajectories = run->data.reals.traj_no;
     run->files.close_all();
     run.reset();
     state.ResumeTiming();

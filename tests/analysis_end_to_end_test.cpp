@@ -9,7 +9,7 @@
 #include "analysis/statistics.h"
 #include "analysis_harness.h"
 #include "common/free_form_reader.h"
-#include "driver/file_set.h"
+#include "data/output_files.h"
 
 namespace trajid {
 namespace {
@@ -76,7 +76,7 @@ TEST(EndToEnd, StraightTrajectories) {
 // them over: the analysis outputs of the recording, without the search.
 TEST(EndToEnd, StraightTrajectoriesHandedToTheAnalysis) {
   test::AnalysisRun a(3, 200);
-  Params& p = a.run->par;
+  Params& p = a.par();
   p.pixel_size = 0.064f / 640.0f;
   p.number_of_frames_to_analyze = 24;
 
@@ -107,13 +107,13 @@ TEST(EndToEnd, StraightTrajectoriesHandedToTheAnalysis) {
     return pts;
   };
 
-  write_mtrackj_headers(*a.run);
+  a.write_track_headers();
   a.analyze(points({1, 2, 4, 6, 9, 11, 14, 16, 18, 20, 22, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34}), 1);
   a.analyze(points({3, 5, 7, 0, 12, 15, 17, 19, 21, 23}), 2);
   a.analyze(points({8, 10, 13}), 4);
-  speed_statistics(*a.run);
-  write_class_tracks(*a.run);
-  close_mtrackj_files(*a.run);
+  a.speed_statistics();
+  a.write_class_tracks();
+  a.close_track_files();
 
   // the report rows follow the headers that the run driver writes
   struct Report {

@@ -1,5 +1,5 @@
 #pragma once
-// A run context for the analysis alone: parameters set by hand, the store allocated, every
+// A run for the analysis alone: parameters set by hand, the store allocated, every
 // output file of the set opened in a scratch directory, and real trajectories entered as
 // the identification enters them.
 #include <cstdint>
@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/mtrackj.h"
+#include "analysis/statistics.h"
 #include "analysis/trajectory_analysis.h"
-#include "driver/run_context.h"
+#include "run_builder.h"
 #include "test_support.h"
 
 namespace trajid::test {
@@ -24,8 +26,8 @@ struct Point {
 class AnalysisRun {
  public:
   // order: coefficients of the fit; max_length: MAX_TRAJ_LENGTH
-  explicit AnalysisRun(std::int32_t order = 2, std::int32_t max_length = 200) : run(std::make_unique<RunContext>()) {
-    Params& p = run->par;
+  explicit AnalysisRun(std::int32_t order = 2, std::int32_t max_length = 200) {
+    Params& p = run.par();
     p.starting_frame = 1;
     p.number_of_frames_to_analyze = 10;
     p.time_between_frames = 0.001f;
@@ -40,25 +42,16 @@ class AnalysisRun {
     p.coloring_speed_low = 0.0f;
     p.coloring_speed_high = 2.0f;
     p.velocity_class_files = "Y";
-    allocate_store(p, run->st);
-    run->fit.reserve(p.MAX_TRAJ_LENGTH, order);
-    for (int id = kSpeedAngleReport; id <= kFileCount; ++id)
-      run->out(static_cast<FileId>(id)).open(path(static_cast<FileId>(id)), "#" + std::to_string(id));
-    console_ = std::fopen(dir.output("console.txt").c_str(), "wb");
-    run->console().attach(console_, false);
+    run.allocate();
+    run.open_outputs();
   }
-  ~AnalysisRun() {
-    run->files.close_all();
-    std::fclose(console_);
-  }
-  AnalysisRun(const AnalysisRun&) = delete;
-  AnalysisRun& operator=(const AnalysisRun&) = delete;
 
   // Enters a real trajectory starting in first_frame (one point per frame) the way the
   // identification hands it over; returns its number.
   std::int32_t accept(const std::vector<Point>& points, std::int32_t first_frame) {
-    Store& st = run->st;
-    const std::int32_t k = ++run->traj_no;
+    RealTrajectoryStore& st = reals();
+    CentroidTable& ct = run.data().centroids;
+    const std::int32_t k = ++st.traj_no;
     const auto n = static_cast<std::int32_t>(points.size());
     st.real_traj_length(k) = n;
     for (std::int32_t j = 1; j <= n; ++j) {
@@ -66,7 +59,7 @@ class AnalysisRun {
       const std::int32_t frame = first_frame + j - 1;
       std::int32_t c;
       if (pt.imaginary) {
-        c = --run->real_imag_counter;
+        c = --st.real_imag_counter;
         ImaginaryStore& im = st.permanent_imaginary;
         im.ensure(c);
         im.x[ImaginaryStore::row(c)] = pt.x;
@@ -76,44 +69,60 @@ class AnalysisRun {
       } else {
         c = pt.number != 0 ? pt.number : next_centroid_;
         if (c >= next_centroid_) next_centroid_ = c + 1;
-        st.x(c) = pt.x;
-        st.y(c) = pt.y;
-        st.frame_of_centroid(c) = frame;
-        st.status_centroid(c) = STATUS_IN_REAL_TRAJ;
+        ct.x(c) = pt.x;
+        ct.y(c) = pt.y;
+        ct.frame_of_centroid(c) = frame;
+        run.data().status.status_centroid(c) = STATUS_IN_REAL_TRAJ;
       }
       st.real_traj(k, j) = c;
     }
-    run->total_no_centroids = next_centroid_ - 1;
+    ct.total_no_centroids = next_centroid_ - 1;
     return k;
   }
   std::int32_t analyze(const std::vector<Point>& points, std::int32_t first_frame) {
     const std::int32_t k = accept(points, first_frame);
-    analyze_real_trajectory(*run, k);
+    FileSet& f = run.files();
+    const AnalysisFiles files{f[kSpeedAngleReport], f[kRawData],    f[kFittedAverageReport],
+                              f[kAverageReport],    f[kTrackFitted], f[kTrackReal]};
+    analyze_real_trajectory(run.par(), reals(), k, run.state().analysis, averages(), files);
     return k;
   }
 
-  std::string path(FileId id) const { return dir.output("file" + std::to_string(static_cast<int>(id)) + ".txt"); }
-  std::string text(FileId id) {
-    run->out(id).flush();
-    return read_file(path(id));
+  // The header and closing lines of the track files, as the run writes them.
+  void write_track_headers() {
+    for (int id = 1; id <= kFileCount; ++id)
+      if (file_spec(id).closing != nullptr) write_header(run.out(static_cast<FileId>(id)), static_cast<FileId>(id));
   }
+  void close_track_files() { run.files().write_closing_lines(); }
+  // The phases after the identification.
+  void speed_statistics() {
+    trajid::speed_statistics(reals(), averages(), run.console(), run.out(kRecordedScreen));
+  }
+  void write_class_tracks() {
+    ClassTrackOutputs files{};
+    for (std::size_t i = 0; i < kClassTrackFiles.size(); ++i) files[i] = &run.out(kClassTrackFiles[i].file);
+    trajid::write_class_tracks(run.par(), reals(), averages(), colour(), files);
+  }
+
+  Params& par() { return run.par(); }
+  RealTrajectoryStore& reals() { return run.data().reals; }
+  TrajectoryAverages& averages() { return run.data().averages; }
+  std::string& colour() { return run.state().analysis.track_colour; }
+
+  std::string path(FileId id) const { return run.path(id); }
+  std::string text(FileId id) { return run.text(id); }
   std::vector<std::string> lines(FileId id) {
     std::vector<std::string> out;
     std::istringstream in(text(id));
     for (std::string line; std::getline(in, line);) out.push_back(line);
     return out;
   }
-  std::string console_text() {
-    run->console().flush();
-    std::fflush(console_);
-    return read_file(dir.output("console.txt"));
-  }
+  std::string console_text() { return run.console_text(); }
 
-  RunDir dir;
-  std::unique_ptr<RunContext> run;
+  HandBuiltRun run;
+  RunDir& dir = run.dir;
 
  private:
-  std::FILE* console_ = nullptr;
   std::int32_t next_centroid_ = 1;
 };
 

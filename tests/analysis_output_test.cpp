@@ -29,7 +29,7 @@ TEST(TrajectoryAnalysis, RowsAveragesAndTracksOfOneTrajectory) {
   // (100,200) -> (103,204) -> (106,208) from frame 5: a straight line, which the fit with
   // two coefficients reproduces exactly; 5 pixels per frame at 1e-4 m per pixel and 1 ms.
   AnalysisRun a(2);
-  write_mtrackj_headers(*a.run);
+  a.write_track_headers();
   a.analyze({{100, 200}, {103, 204}, {106, 208}}, 5);
 
   EXPECT_EQ(a.text(kSpeedAngleReport),
@@ -42,8 +42,8 @@ TEST(TrajectoryAnalysis, RowsAveragesAndTracksOfOneTrajectory) {
             "      1,        3,        7,         3,     106.0,     208.0,\n");
   EXPECT_EQ(a.text(kFittedAverageReport), "      1            5               0.50000                53.13010\n");
   EXPECT_EQ(a.text(kAverageReport), "      1            5               0.50000                53.13010\n");
-  EXPECT_EQ(a.run->st.traj_average_speed(1), 0.5f);
-  EXPECT_FLOAT_EQ(a.run->st.traj_average_angle(1), std::atan(4.0f / 3.0f));
+  EXPECT_EQ(a.averages().traj_average_speed(1), 0.5f);
+  EXPECT_FLOAT_EQ(a.averages().traj_average_angle(1), std::atan(4.0f / 3.0f));
 
   // y counts from the other edge of the 480-pixel frame; 0.5 m/s is 0A5397 on the fixed
   // scale and 08C9E8 on the real scale from 0 to 2 m/s
@@ -53,7 +53,7 @@ TEST(TrajectoryAnalysis, RowsAveragesAndTracksOfOneTrajectory) {
       "Point        3  106.0  272.0 1.0       7 1.0\n";
   EXPECT_EQ(a.text(kTrackFitted), kTrackHeader + "Track        1   0A5397\n" + points);
   EXPECT_EQ(a.text(kTrackReal), kTrackHeader + "Track        1   08C9E8\n" + points);
-  EXPECT_EQ(a.run->track_colour, "08C9E8");
+  EXPECT_EQ(a.colour(), "08C9E8");
 }
 
 TEST(TrajectoryAnalysis, AngleGuards) {
@@ -105,7 +105,7 @@ TEST(TrajectoryAnalysis, AngleGuards) {
 TEST(TrajectoryAnalysis, SingularFitWritesNotANumber) {
   // 3 points and 8 coefficients: a zero pivot makes every fitted position not a number
   AnalysisRun a(8);
-  write_mtrackj_headers(*a.run);
+  a.write_track_headers();
   a.analyze({{100, 200}, {104, 203}, {106, 208}}, 1);
   EXPECT_EQ(a.text(kSpeedAngleReport),
             "     1         1     1          1       NaN       NaN         NaN         NaN         NaN         NaN\n"
@@ -167,13 +167,13 @@ TEST(ClassFiles, LengthAndSpeedClasses) {
       {20, 1.6f, {kTrackLenGt10, kTrackVelLt90}},
       {11, 1.8f, {kTrackLenGt10}},
   };
-  a.run->par.MAX_TRAJ_LENGTH = 3001;
-  a.run->st.real_traj.allocate("real_traj", 1, 50, 1, 3001);
+  a.par().MAX_TRAJ_LENGTH = 3001;
+  a.reals().real_traj.allocate("real_traj", 1, 50, 1, 3001);
   for (const Traj& t : trajs) {
     const std::int32_t k = a.accept(std::vector<Point>(static_cast<std::size_t>(t.n), Point{1, 1}), 1);
-    a.run->st.traj_average_speed(k) = t.v;
+    a.averages().traj_average_speed(k) = t.v;
   }
-  write_class_tracks(*a.run);
+  a.write_class_tracks();
   for (FileId id : kTrackFiles) {
     std::string tracks;
     for (const std::string& line : a.lines(id))
@@ -187,15 +187,15 @@ TEST(ClassFiles, LengthAndSpeedClasses) {
   // class palette: 0.9 m/s is 45 % of the scale (02FA47), 1.0 m/s 50 % (02FF35)
   EXPECT_EQ(a.lines(kTrackLenGt10).at(0), "Track        1   02FA47");
   EXPECT_EQ(a.lines(kTrackVelLt90).back().substr(0, 14), "Point       20");
-  EXPECT_EQ(a.run->track_colour, "FC6B30");  // 1.8 m/s: 90 % of the scale
+  EXPECT_EQ(a.colour(), "FC6B30");  // 1.8 m/s: 90 % of the scale
 }
 
 TEST(ClassFiles, SpeedClassBoundsAreExclusive) {
   // coloring_speed_high 1.8: a speed equal to 0.9, 0.8 or 0.5 times 1.8 in 32-bit floats
   // is not below that share
   AnalysisRun a;
-  a.run->par.coloring_speed_low = 0.5f;
-  a.run->par.coloring_speed_high = 1.8f;
+  a.par().coloring_speed_low = 0.5f;
+  a.par().coloring_speed_high = 1.8f;
   struct Traj {
     float v;
     std::vector<FileId> files;
@@ -209,9 +209,9 @@ TEST(ClassFiles, SpeedClassBoundsAreExclusive) {
   };
   for (const Traj& t : trajs) {
     const std::int32_t k = a.accept({{1, 1}, {2, 2}, {3, 3}}, 1);
-    a.run->st.traj_average_speed(k) = t.v;
+    a.averages().traj_average_speed(k) = t.v;
   }
-  write_class_tracks(*a.run);
+  a.write_class_tracks();
   for (FileId id : {kTrackVelLt90, kTrackVelLt80, kTrackVelLt50}) {
     std::string tracks;
     for (const std::string& line : a.lines(id))
@@ -228,21 +228,21 @@ TEST(ClassFiles, SpeedClassBoundsAreExclusive) {
 
 TEST(ClassFiles, SwitchedOffWritesNoTrack) {
   AnalysisRun a;
-  a.run->par.velocity_class_files = "y";
+  a.par().velocity_class_files = "y";
   const std::int32_t k = a.accept({{1, 1}, {2, 2}, {3, 3}}, 1);
-  a.run->st.traj_average_speed(k) = 0.3f;
-  write_mtrackj_headers(*a.run);
-  write_class_tracks(*a.run);
-  close_mtrackj_files(*a.run);
+  a.averages().traj_average_speed(k) = 0.3f;
+  a.write_track_headers();
+  a.write_class_tracks();
+  a.close_track_files();
   for (FileId id : kTrackFiles) EXPECT_EQ(a.text(id), kTrackHeader + kTrackEnd) << static_cast<int>(id);
 }
 
 TEST(SpeedStatistics, RunWithoutTrajectories) {
   AnalysisRun a;
-  write_mtrackj_headers(*a.run);
-  speed_statistics(*a.run);
-  write_class_tracks(*a.run);
-  close_mtrackj_files(*a.run);
+  a.write_track_headers();
+  a.speed_statistics();
+  a.write_class_tracks();
+  a.close_track_files();
   const std::string lines =
       "\n"
       "Minimum speed found =   100.0000 mps for traj no =       0 in frame =       0\n"
@@ -293,9 +293,9 @@ TEST(SpeedStatistics, EarlierTrajectoryWinsTiesAndNotANumberSpoilsOnlyTheMean) {
     std::int32_t frame = 1;
     for (float v : c.speeds) {
       const std::int32_t k = a.accept({{1, 1}, {2, 2}, {3, 3}}, frame++);
-      a.run->st.traj_average_speed(k) = v;
+      a.averages().traj_average_speed(k) = v;
     }
-    speed_statistics(*a.run);
+    a.speed_statistics();
     EXPECT_EQ(a.console_text(), c.lines);
     EXPECT_EQ(a.text(kRecordedScreen), c.lines);
   }

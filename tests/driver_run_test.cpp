@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/out_file.h"
-#include "driver/params.h"
-#include "driver/store.h"
+#include "data/params.h"
+#include "data/run_data.h"
 #include "driver_scenario.h"
 
 namespace trajid::test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/file_set.h"
+#include "data/output_files.h"
 #include "test_support.h"
 #include "tools/recording_generator.h"
 

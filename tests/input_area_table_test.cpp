@@ -39,9 +39,9 @@ TEST(AreaTable, ConcentrationAndSmoothingOfSixFrames) {
   InputPhases p(6);
   p.allocate();
   p.area_table(area_text(counts));
-  read_area_table(*p.run);
+  p.read_area_table();
 
-  const Store& st = p.run->st;
+  const Coverage& st = p.data().coverage;
   const float relative[] = {0.25f, 0.5f, 1.0f, 0.5f, 0.25f, 0.25f};
   for (int k = 1; k <= 6; ++k) {
     EXPECT_EQ(st.covered_area(k), static_cast<float>(counts[static_cast<std::size_t>(k - 1)]) * 2.0f);
@@ -86,7 +86,7 @@ TEST(AreaTable, SmoothingDependsOnTheNumberOfFrames) {
     InputPhases p(static_cast<std::int32_t>(c.counts.size()));
     p.allocate();
     p.area_table(area_text(c.counts));
-    read_area_table(*p.run);
+    p.read_area_table();
     EXPECT_EQ(reported_fractions(p.output(kConcentrationReport)), c.fractions) << "frames " << c.counts.size();
   }
 }
@@ -96,9 +96,9 @@ TEST(AreaTable, EchoRowsFollowTheLinesNotTheSliceColumn) {
   p.allocate();
   // Slice values from 101; a third data line beyond the analysed frames is not read.
   p.area_table(area_text({10, 20, 999}, 101));
-  read_area_table(*p.run);
-  EXPECT_EQ(p.run->st.covered_area(1), 20.0f);
-  EXPECT_EQ(p.run->st.covered_area(2), 40.0f);
+  p.read_area_table();
+  EXPECT_EQ(p.data().coverage.covered_area(1), 20.0f);
+  EXPECT_EQ(p.data().coverage.covered_area(2), 40.0f);
   // Slice, Count, particle image area, covered area, total pixels, covered / total * 60
   EXPECT_EQ(p.output(kCoverageEcho),
             "     101" "   " "   10" "   " "    " "     2.00000" "    " "    20.00000" "    " " 10000.00000"
@@ -118,7 +118,7 @@ TEST(AreaTable, NoFrameWithParticlesWarnsAndContinues) {
   const std::string err_path = p.dir.root() + "/stderr.txt";
   std::FILE* saved = stderr;
   stderr = std::fopen(err_path.c_str(), "wb");
-  read_area_table(*p.run);
+  p.read_area_table();
   std::fclose(stderr);
   stderr = saved;
 
@@ -126,8 +126,8 @@ TEST(AreaTable, NoFrameWithParticlesWarnsAndContinues) {
   ASSERT_EQ(warning.size(), 1u);
   EXPECT_NE(warning[0].find("warning"), std::string::npos);
   EXPECT_NE(warning[0].find("area_of_frame_covered_by_particles.txt"), std::string::npos);
-  EXPECT_TRUE(std::isnan(p.run->st.Relative_Particle_Concentration(1)));
-  EXPECT_TRUE(std::isnan(p.run->st.solids_area_fraction(2)));
+  EXPECT_TRUE(std::isnan(p.data().coverage.Relative_Particle_Concentration(1)));
+  EXPECT_TRUE(std::isnan(p.data().coverage.solids_area_fraction(2)));
   EXPECT_EQ(lines_of(p.output(kConcentrationReport)).size(), 4u);
 }
 

@@ -15,7 +15,8 @@ struct Loaded {
   std::int32_t frame;
 };
 
-void expect_loaded(const Store& st, std::int32_t total, const std::vector<Loaded>& want, const std::string& what) {
+void expect_loaded(const RunData& data, std::int32_t total, const std::vector<Loaded>& want, const std::string& what) {
+  const CentroidTable& st = data.centroids;
   ASSERT_EQ(static_cast<std::size_t>(total), want.size()) << what;
   for (std::int32_t i = 1; i <= total; ++i) {
     const Loaded& w = want[static_cast<std::size_t>(i - 1)];
@@ -23,7 +24,7 @@ void expect_loaded(const Store& st, std::int32_t total, const std::vector<Loaded
     EXPECT_EQ(st.x(i), w.x) << what << ", centroid " << i;
     EXPECT_EQ(st.y(i), w.y) << what << ", centroid " << i;
     EXPECT_EQ(st.frame_of_centroid(i), w.frame) << what << ", centroid " << i;
-    EXPECT_EQ(st.status_centroid(i), STATUS_FREE) << what << ", centroid " << i;
+    EXPECT_EQ(data.status.status_centroid(i), STATUS_FREE) << what << ", centroid " << i;
   }
 }
 
@@ -47,8 +48,8 @@ TEST(CentroidList, LayoutsAndLineForms) {
     InputPhases p(2, 0, c.columns);
     p.allocate();
     p.centroid_list(c.list);
-    read_centroid_list(*p.run);
-    expect_loaded(p.run->st, p.run->total_no_centroids, {{7, 1.5f, 2.5f, 1}, {8, 3.5f, 4.5f, 2}}, c.list);
+    p.read_centroid_list();
+    expect_loaded(p.data(), p.data().centroids.total_no_centroids, {{7, 1.5f, 2.5f, 1}, {8, 3.5f, 4.5f, 2}}, c.list);
   }
 }
 
@@ -57,8 +58,8 @@ TEST(CentroidList, ConsoleLinesAndAListHoldingOnlyItsHeader) {
     InputPhases p(12);
     p.allocate();
     p.centroid_list(list);
-    read_centroid_list(*p.run);
-    EXPECT_EQ(p.run->total_no_centroids, 0);
+    p.read_centroid_list();
+    EXPECT_EQ(p.data().centroids.total_no_centroids, 0);
     EXPECT_EQ(p.console(),
               " Counting total_no_centroids in the number_of_frames_to_analyze, which is: 12   frames\n"
               " ******************\n"
@@ -74,7 +75,7 @@ TEST(CentroidList, EchoRowsOfBothLayouts) {
     InputPhases p(2, /*debugging=*/1, 6);
     p.allocate();
     p.centroid_list("Label Area X Y Slice Frame\n7 99 1.5 2.25 -4 1\n1234567 98 -31.25 4.5 -5 12\n");
-    read_centroid_list(*p.run);
+    p.read_centroid_list();
     // frame, frame, y, y, frame as a real, frame, count: the last integer and real columns
     EXPECT_EQ(p.output(kCentroidCountingEcho),
               "       1" "    " "       1" "    " "       2.250" "    " "       2.250" "    " "       1.000"
@@ -90,7 +91,7 @@ TEST(CentroidList, EchoRowsOfBothLayouts) {
     InputPhases p(2, /*debugging=*/1, 5);
     p.allocate();
     p.centroid_list("Label Area X Y Frame\n7 99 1.5 2.25 1\n8 98 3.5 4.5 12\n");
-    read_centroid_list(*p.run);
+    p.read_centroid_list();
     EXPECT_EQ(p.output(kCentroidCountingEcho),
               "       1" "    " "       1" "    " "       2.250" "    " "       2.250" "    " "       1.000"
               "     " "       1\n"

@@ -28,7 +28,7 @@ struct Index {
   bool operator==(const Index&) const = default;
 };
 
-Index index_of(const Store& st) {
+Index index_of(const FrameIndex& st) {
   Index ix;
   for (std::int64_t t = 1; t <= st.number_of_centroids_in_frame.hi(); ++t) {
     ix.count.push_back(st.number_of_centroids_in_frame(t));
@@ -50,15 +50,15 @@ void PrintTo(const Index& ix, std::ostream* os) {
 void build(InputPhases& p, const std::vector<int>& frames) {
   p.allocate();
   p.centroid_list(list_of_frames(frames));
-  read_centroid_list(*p.run);
-  build_frame_index(*p.run);
+  p.read_centroid_list();
+  p.build_frame_index();
 }
 
 TEST(FrameIndex, GapAndLastFrameWithTraces) {
   InputPhases p(4, /*debugging=*/1);
   build(p, {1, 1, 2, 2, 2, 4});
-  EXPECT_EQ(index_of(p.run->st), (Index{{2, 3, 0, 1}, {1, 3, 0, 6}, {2, 5, 0, 6}}));
-  EXPECT_EQ(p.run->st.frame_of_centroid(0), 1);
+  EXPECT_EQ(index_of(p.data().frames), (Index{{2, 3, 0, 1}, {1, 3, 0, 6}, {2, 5, 0, 6}}));
+  EXPECT_EQ(p.data().centroids.frame_of_centroid(0), 1);
   EXPECT_EQ(p.output(kFrameIndexTrace),
             "Starting into centroid loop  frame_number=      1  centroid_counter=      1\n"
             "Still in frame       1 for centroid       1\n"
@@ -76,7 +76,7 @@ TEST(FrameIndex, GapAndLastFrameWithTraces) {
             "frame       2 first_centroid_in_frame(    2)=      3  last_centroid_in_frame(    2)=      5\n"
             "frame       3 first_centroid_in_frame(    3)=      0  last_centroid_in_frame(    3)=      0\n"
             "frame       4 first_centroid_in_frame(    4)=      6  last_centroid_in_frame(    4)=      6\n");
-  write_centroids_per_frame(*p.run);
+  p.write_centroids_per_frame();
   EXPECT_EQ(p.output(kCentroidsPerFrame), " 1 2 1 2\n 2 3 3 5\n 3 0 0 0\n 4 1 6 6\n");
 }
 
@@ -84,8 +84,8 @@ TEST(FrameIndex, ListStartingAfterFrameOne) {
   InputPhases p(5, /*debugging=*/1);
   build(p, {3, 3, 4});
   // frames 1 and 2 hold nothing, as any gap; frame 5 follows the last centroid
-  EXPECT_EQ(index_of(p.run->st), (Index{{0, 0, 2, 1, 0}, {0, 0, 1, 3, 0}, {0, 0, 2, 3, 0}}));
-  EXPECT_EQ(p.run->st.frame_of_centroid(0), 0);
+  EXPECT_EQ(index_of(p.data().frames), (Index{{0, 0, 2, 1, 0}, {0, 0, 1, 3, 0}, {0, 0, 2, 3, 0}}));
+  EXPECT_EQ(p.data().centroids.frame_of_centroid(0), 0);
   EXPECT_EQ(p.output(kFrameIndexTrace),
             "Starting into centroid loop  frame_number=      1  centroid_counter=      1\n"
             "Into Case1 because no centroids in frame_number       1  has        2 consecutive frames with no centroids\n"
@@ -131,7 +131,7 @@ TEST(FrameIndex, ShortLists) {
   for (const Case& c : cases) {
     InputPhases p(c.analysed, /*debugging=*/1);
     build(p, c.frames);
-    EXPECT_EQ(index_of(p.run->st), c.index) << c.frames.size() << " centroids, " << c.analysed << " frames";
+    EXPECT_EQ(index_of(p.data().frames), c.index) << c.frames.size() << " centroids, " << c.analysed << " frames";
     EXPECT_EQ(test::lines_of(p.output(kFrameIndexTrace)), c.trace);
   }
 }
@@ -139,7 +139,7 @@ TEST(FrameIndex, ShortLists) {
 TEST(FrameIndex, FramesBeyondTheAnalysedWindow) {
   InputPhases p(3);
   build(p, {1, 2, 2, 7});
-  const Store& st = p.run->st;
+  const FrameIndex& st = p.data().frames;
   EXPECT_EQ(index_of(st), (Index{{1, 2, 0, 0, 0, 0, 1}, {1, 2, 0, 0, 0, 0, 4}, {1, 3, 0, 0, 0, 0, 4}}));
 
   struct Range {
@@ -149,7 +149,7 @@ TEST(FrameIndex, FramesBeyondTheAnalysedWindow) {
   };
   for (const Range& r : {Range{1, 1, 1, false}, Range{2, 2, 3, false}, Range{3, 0, -1, true}, Range{7, 4, 4, false},
                          Range{8, 0, -1, true}, Range{0, 0, -1, true}, Range{-5, 0, -1, true}}) {
-    const FrameRange got = frame_range(st, r.frame);
+    const FrameRange got = st.range(r.frame);
     EXPECT_EQ(got.empty(), r.empty) << "frame " << r.frame;
     if (!r.empty) {
       EXPECT_EQ(got.first, r.first) << "frame " << r.frame;
@@ -159,7 +159,7 @@ TEST(FrameIndex, FramesBeyondTheAnalysedWindow) {
 
   // debugging off: no trace; the listing covers the analysed frames only
   EXPECT_EQ(p.output(kFrameIndexTrace), "");
-  write_centroids_per_frame(*p.run);
+  p.write_centroids_per_frame();
   EXPECT_EQ(p.output(kCentroidsPerFrame), " 1 1 1 1\n 2 2 2 3\n 3 0 0 0\n");
 }
 

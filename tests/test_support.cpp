@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "data/parameter_lines.h"
 #include "driver/run.h"
 
 #include <sys/wait.h>
@@ -120,51 +121,60 @@ ProcessResult run_trajid_exe(const std::string& dir) {
 }
 
 std::string ParamText::text() const {
+  // The value lines in file order, each with the remark it carries; which lines hold
+  // values comes from the program's table of parameter lines.
+  struct ValueLine {
+    std::string ParamText::*value;
+    const char* remark;
+  };
+  static const std::vector<ValueLine> kValues = {
+      {&ParamText::window, "     starting frame, frames to analyze"},
+      {&ParamText::time_between_frames, "     time between frames (s)"},
+      {&ParamText::pixels, "     x and y pixels"},
+      {&ParamText::field_of_view, "     field of view (m)"},
+      {&ParamText::particle_diameter, "     particle diameter (m)"},
+      {&ParamText::total_centroids, ""},
+      {&ParamText::total_real_trajs, ""},
+      {&ParamText::max_traj_length, ""},
+      {&ParamText::max_cand_traj, ""},
+      {&ParamText::search_velocity, ""},
+      {&ParamText::increments, ""},
+      {&ParamText::search_angle, ""},
+      {&ParamText::acc_min, ""},
+      {&ParamText::acc_max, ""},
+      {&ParamText::exp_decay_base, ""},
+      {&ParamText::min_traj_length, ""},
+      {&ParamText::max_traj_length_levels, ""},
+      {&ParamText::very_slow_distance, ""},
+      {&ParamText::decrease_dsa, ""},
+      {&ParamText::reduction, ""},
+      {&ParamText::max_cand_allowed, ""},
+      {&ParamText::criteria, ""},
+      {&ParamText::max_distance, ""},
+      {&ParamText::apply_always, ""},
+      {&ParamText::criterion_1, ""},
+      {&ParamText::polynomial_order, ""},
+      {&ParamText::unused_integer, ""},
+      {&ParamText::coloring, ""},
+      {&ParamText::class_files, ""},
+      {&ParamText::debugging, ""},
+      {&ParamText::columns, ""},
+  };
+  static const std::vector<const char*> kComments = {"Run parameters", "--------------", "Capacities", "----------",
+                                          "Search",         "------",         "Criteria",   "--------",
+                                          "Output",         "------",         "Debugging",  "---------"};
   std::string t;
-  auto line = [&](const std::string& s) { t += s + "\n"; };
-  line("Run parameters");
-  line("--------------");
-  line(window + "     starting frame, frames to analyze");
-  line(time_between_frames + "     time between frames (s)");
-  line(pixels + "     x and y pixels");
-  line(field_of_view + "     field of view (m)");
-  line(particle_diameter + "     particle diameter (m)");
-  line("Capacities");
-  line("----------");
-  line(total_centroids);
-  line(total_real_trajs);
-  line(max_traj_length);
-  line(max_cand_traj);
-  line("Search");
-  line("------");
-  line(search_velocity);
-  line(increments);
-  line(search_angle);
-  line(acc_min);
-  line(acc_max);
-  line(exp_decay_base);
-  line(min_traj_length);
-  line(max_traj_length_levels);
-  line(very_slow_distance);
-  line(decrease_dsa);
-  line(reduction);
-  line(max_cand_allowed);
-  line("Criteria");
-  line("--------");
-  line(criteria);
-  line(max_distance);
-  line(apply_always);
-  line(criterion_1);
-  line(polynomial_order);
-  line("Output");
-  line("------");
-  line(unused_integer);
-  line(coloring);
-  line(class_files);
-  line("Debugging");
-  line("---------");
-  line(debugging);
-  line(columns);
+  std::size_t value = 0, comment = 0;
+  for (const ParameterLine& line : kParameterLines) {
+    if (line.count == 0) {
+      t += std::string(kComments.at(comment++)) + "\n";
+    } else {
+      const ValueLine& v = kValues.at(value++);
+      t += this->*v.value + v.remark + "\n";
+    }
+  }
+  if (value != kValues.size() || comment != kComments.size())
+    throw std::logic_error("ParamText does not match the lines of the parameter file");
   return t;
 }
 
@@ -174,18 +184,18 @@ ProcessResult run_in_process(const std::string& dir, bool literal_scan) {
   const std::string out_path = dir + "/.console";
   ProcessResult r;
   {
-    auto run = std::make_unique<trajid::RunContext>();
     std::FILE* console = std::fopen(out_path.c_str(), "wb");
-    run->files.console.attach(console, false);
-    run->literal_scan = literal_scan;
+    trajid::RunConfig config;
+    config.console = console;
+    config.pause = false;
+    config.literal_scan = literal_scan;
     std::FILE* saved_err = stderr;
     const std::string err_path = dir + "/.stderr";
     std::FILE* err = std::fopen(err_path.c_str(), "wb");
     stderr = err;
-    r.status = trajid::run_program(*run, nullptr);
+    r.status = trajid::run_program(config);
     stderr = saved_err;
     std::fclose(err);
-    run.reset();
     std::fclose(console);
     r.err = read_file(err_path);
     fs::remove(err_path);

@@ -51,7 +51,7 @@ TEST(CandidateScan, OffersOnlyTheCentroidsOfTheFrame) {
   // only the one of the frame asked for, with the indexed scan as with the literal one
   for (const bool literal : {false, true}) {
     test::TrackingHarness h;
-    h.run().literal_scan = literal;
+    h.literal_scan = literal;
     h.load({{10, 10, 3}, {11, 10, 4}}, 4);
     ASSERT_EQ(h.search().scan.literal(), literal);
     const Disc disc{{10, 10}, 5.0f};

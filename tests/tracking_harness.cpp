@@ -6,8 +6,8 @@
 
 namespace trajid::test {
 
-TrackingHarness::TrackingHarness() : run_(std::make_unique<RunContext>()), search_(std::make_unique<Search>()) {
-  Params& p = run_->par;
+TrackingHarness::TrackingHarness() : trace_{run_.out(kSearchTrace), run_.out(kImaginaryTrace)} {
+  Params& p = run_.par();
   p.starting_frame = 1;
   p.number_of_frames_to_analyze = 10;
   p.time_between_frames = 0.001f;
@@ -35,54 +35,70 @@ TrackingHarness::TrackingHarness() : run_(std::make_unique<RunContext>()), searc
   p.pixel_size = p.field_of_view_width / p.x_pixels;
 }
 
-void TrackingHarness::open_files() {
-  dir_ = std::make_unique<RunDir>();
-  for (int id = kSpeedAngleReport; id <= kFileCount; ++id) {
-    std::string spelled = spelled_path(id);
-    std::string path = spelled.substr(spelled.find("output"));
-    for (char& ch : path)
-      if (ch == '\\') ch = '/';
-    ASSERT_TRUE(run_->files.out[static_cast<std::size_t>(id)].open(
-        dir_->root() + "/trajectory_identification/" + path, spelled));
-  }
+void TrackingHarness::open_files() { run_.open_outputs(); }
+
+std::string TrackingHarness::output(const std::string& name) {
+  run_.close();
+  return read_file(run_.dir.output(name));
 }
 
-std::string TrackingHarness::output(const std::string& name) const {
-  run_->files.close_all();
-  return read_file(dir_->output(name));
+Search& TrackingHarness::search() {
+  if (!search_) {
+    RunData& d = run_.data();
+    const IdentificationInput in{run_.par(), d.centroids, d.frames, d.coverage};
+    IdentificationStores stores{d.status, d.candidates, d.reals};
+    FileSet& f = run_.files();
+    const IdentificationFiles files{f.console, f[kRecordedScreen], f[kSearchLevels],
+                                    run_.par().debug_on() ? &trace_ : nullptr, 0.0f};
+    search_ = std::make_unique<Search>(in, stores, files);
+    consumer_ = std::make_unique<AnalysisConsumer>(run_.state());
+    search_->consumer = consumer_.get();
+  }
+  return *search_;
 }
 
 void TrackingHarness::load(const std::vector<C>& centroids, int frames) {
-  Params& p = run_->par;
+  Params& p = run_.par();
   p.number_of_frames_to_analyze = frames;
-  allocate_store(p, run_->st);
-  run_->fit.reserve(p.MAX_TRAJ_LENGTH, p.order_of_polynomial_for_curve_fitting_trajectories);
-  Store& st = run_->st;
+  run_.allocate();
+  RunData& d = run_.data();
+  CentroidTable& st = d.centroids;
   const int n = static_cast<int>(centroids.size());
   for (int i = 1; i <= n; ++i) {
     const C& c = centroids[static_cast<std::size_t>(i - 1)];
     st.x(i) = c.x;
     st.y(i) = c.y;
     st.frame_of_centroid(i) = c.frame;
-    st.status_centroid(i) = STATUS_FREE;
+    d.status.status_centroid(i) = STATUS_FREE;
     st.centroid_label(i) = i;
   }
-  run_->total_no_centroids = n;
+  st.total_no_centroids = n;
+  FrameIndex& ix = d.frames;
   for (int i = 1; i <= n; ++i) {
     const int f = centroids[static_cast<std::size_t>(i - 1)].frame;
-    if (st.number_of_centroids_in_frame(f)++ == 0) st.first_centroid_in_frame(f) = i;
-    st.last_centroid_in_frame(f) = i;
+    if (ix.number_of_centroids_in_frame(f)++ == 0) ix.first_centroid_in_frame(f) = i;
+    ix.last_centroid_in_frame(f) = i;
   }
   for (int t = 1; t <= frames; ++t) {
-    st.covered_area(t) = 0.0f;
-    st.Relative_Particle_Concentration(t) = 0.0f;
-    st.solids_area_fraction(t) = 0.0f;
+    d.coverage.covered_area(t) = 0.0f;
+    d.coverage.Relative_Particle_Concentration(t) = 0.0f;
+    d.coverage.solids_area_fraction(t) = 0.0f;
   }
-  search_->scan.build(st, n, run_->literal_scan || p.debug_on());
+  search().scan.build(st, ix, literal_scan || p.debug_on());
+}
+
+void TrackingHarness::set_candidates(const std::vector<std::vector<int>>& paths) {
+  CandidateStore& c = candidates();
+  c.clear();
+  for (const std::vector<int>& path : paths) {
+    std::vector<std::int32_t> cc_at(path.size() + 1, 0);
+    for (std::size_t k = 2; k < path.size(); ++k) cc_at[k + 1] = path[k];
+    c.store_path(search().limits, path.at(0), path.at(1), cc_at, static_cast<std::int32_t>(path.size()));
+  }
 }
 
 void TrackingHarness::set_level(float r_max, float acc_min, float acc_max, float angle, int min_len, int max_len) {
-  SearchLevel& l = search_->level;
+  SearchLevel& l = search().level;
   l.r_max = r_max;
   l.Acc_min = l.level_Acc_min = acc_min;
   l.Acc_max = l.level_Acc_max = acc_max;
@@ -93,13 +109,15 @@ void TrackingHarness::set_level(float r_max, float acc_min, float acc_max, float
 
 std::vector<int> TrackingHarness::candidate(int n) const {
   std::vector<int> out;
-  for (int k = 1; k <= run_->st.cand_traj_length(n); ++k) out.push_back(run_->st.cand_traj(n, k));
+  const CandidateStore& c = run_.data().candidates;
+  for (int k = 1; k <= c.cand_traj_length(n); ++k) out.push_back(c.cand_traj(n, k));
   return out;
 }
 
 std::vector<int> TrackingHarness::real(int traj_no) const {
   std::vector<int> out;
-  for (int k = 1; k <= run_->st.real_traj_length(traj_no); ++k) out.push_back(run_->st.real_traj(traj_no, k));
+  const RealTrajectoryStore& r = run_.data().reals;
+  for (int k = 1; k <= r.real_traj_length(traj_no); ++k) out.push_back(r.real_traj(traj_no, k));
   return out;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
-// A run context with a hand-made centroid list for the identification's tests: the store
+// A run with a hand-made centroid list for the identification's tests: the store
 // is allocated, the centroids loaded and indexed by frame; the debugging files can be
 // opened into a scratch directory to read the traces.
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "driver/run_context.h"
+#include "data/run_data.h"
+#include "driver/run.h"
+#include "run_builder.h"
 #include "test_support.h"
 #include "tracking/search_state.h"
 
@@ -29,19 +31,31 @@ class TrackingHarness {
   void set_level(float r_max, float acc_min, float acc_max, float angle, int min_len, int max_len);
   // Opens the output files in a scratch directory (before load).
   void open_files();
-  std::string output(const std::string& name) const;
+  std::string output(const std::string& name);
+  // Replaces the candidates of the current progenitor by these paths, stored in order.
+  void set_candidates(const std::vector<std::vector<int>>& paths);
 
   std::vector<int> candidate(int n) const;  // centroid numbers of stored candidate n
   std::vector<int> real(int traj_no) const;
 
-  RunContext& run() { return *run_; }
-  Search& search() { return *search_; }
-  Params& par() { return run_->par; }
+  // The identification's state, made when first asked for (after the parameters are set:
+  // the traces are written when debugging is on at that time).
+  Search& search();
+  Params& par() { return run_.par(); }
+  RunData& data() { return run_.data(); }
+  CandidateStore& candidates() { return run_.data().candidates; }
+  RealTrajectoryStore& reals() { return run_.data().reals; }
+  OutFile& out(FileId id) { return run_.out(id); }
+
+  // Offer whole frames to the tests instead of the centroids the index shows (set before
+  // load; always so when debugging is on).
+  bool literal_scan = false;
 
  private:
-  std::unique_ptr<RunContext> run_;
+  HandBuiltRun run_;
+  SearchTrace trace_;
+  std::unique_ptr<AnalysisConsumer> consumer_;
   std::unique_ptr<Search> search_;
-  std::unique_ptr<RunDir> dir_;
 };
 
 }  // namespace trajid::test

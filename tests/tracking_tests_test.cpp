@@ -66,7 +66,7 @@ TEST(SearchSchedule, LevelValuesEnlargementsAndReduction) {
 
   SearchLevel l;
   l.Vsearch = 0.6f;  // halfway: level_fraction 0.5
-  prepare_frame(h.run(), l);
+  prepare_frame(h.par(), h.out(kSearchLevels), l);
   EXPECT_EQ(l.min_length_real_traj, 12);  // 12.5 truncated
   EXPECT_NEAR(l.decay_weight, 0.31623f, 1e-5f);
   EXPECT_NEAR(l.level_search_angle, 0.22649f, 1e-5f);
@@ -78,21 +78,21 @@ TEST(SearchSchedule, LevelValuesEnlargementsAndReduction) {
   EXPECT_EQ(l.Acc_max, 0.5f);
 
   l.Vsearch = 0.1f;  // q = 0.25: Acc_min 0.2 is enlarged, Acc_max 0.5 is not
-  prepare_frame(h.run(), l);
+  prepare_frame(h.par(), h.out(kSearchLevels), l);
   EXPECT_FLOAT_EQ(l.Acc_min, 0.25f);
   EXPECT_EQ(l.Acc_max, 0.5f);
   EXPECT_FLOAT_EQ(l.search_angle, 1.25f * 0.5f);
 
   // the reduction starts from the values before enlargement
-  h.run().st.Relative_Particle_Concentration(2) = 0.2f;
-  h.run().st.Relative_Particle_Concentration(3) = 1.0f;
-  reduce_for_concentration(h.run(), l, 2);
+  h.data().coverage.Relative_Particle_Concentration(2) = 0.2f;
+  h.data().coverage.Relative_Particle_Concentration(3) = 1.0f;
+  reduce_for_concentration(h.par(), h.data().coverage, l, 2);
   EXPECT_FLOAT_EQ(l.search_angle, 0.4f * 0.5f);
   EXPECT_FLOAT_EQ(l.Acc_min, 0.4f * 0.2f);
-  reduce_for_concentration(h.run(), l, 3);
+  reduce_for_concentration(h.par(), h.data().coverage, l, 3);
   EXPECT_EQ(l.search_angle, 0.0f);
   EXPECT_EQ(l.Acc_max, 0.0f);
-  reduce_for_concentration(h.run(), l, 7);  // beyond the area table: concentration 0
+  reduce_for_concentration(h.par(), h.data().coverage, l, 7);  // beyond the area table: concentration 0
   EXPECT_FLOAT_EQ(l.search_angle, 0.5f * 0.5f);
 
   // the trace rows show the values before enlargement, each row ending in three blanks
@@ -115,7 +115,7 @@ TEST(SearchSchedule, EnlargementTestsTheSinglePrecisionRatio) {
   p.Acc_max_start = p.Acc_max_end = 0.399991959f;
   SearchLevel l;
   ASSERT_TRUE(first_search_level(p, l));
-  prepare_frame(h.run(), l);
+  prepare_frame(h.par(), h.out(kSearchLevels), l);
   EXPECT_EQ(l.Acc_min, 0.399991959f);
   EXPECT_EQ(l.Acc_max, 0.399991959f);
 }
@@ -150,7 +150,7 @@ TEST(SearchSchedule, TruncationNeverOverflows) {
   p.max_traj_length_end = INT32_MIN;
   SearchLevel l;
   l.Vsearch = 1.1f;  // level_fraction 1: the end values, as far as 32 bits reach
-  prepare_frame(h.run(), l);
+  prepare_frame(h.par(), h.out(kSearchLevels), l);
   EXPECT_EQ(l.min_length_real_traj, INT32_MAX);
   EXPECT_EQ(l.max_length_real_traj, INT32_MIN);
 }
@@ -159,18 +159,18 @@ TEST(FirstDescendant, StrictRadiusAndCoincidence) {
   test::TrackingHarness h;
   h.load({{100, 100, 1}, {103, 104, 2}, {100, 100, 2}}, 3);
   h.set_level(6.0f, 0.5f, 0.5f, 0.3f, 3, 100);
-  EXPECT_EQ(PSA_test(h.run(), h.search(), 1, 2), 'y');
+  EXPECT_EQ(PSA_test(h.search(), 1, 2), 'y');
   h.search().level.r_max = 5.0f;  // distance exactly 5
-  EXPECT_EQ(PSA_test(h.run(), h.search(), 1, 2), 'n');
+  EXPECT_EQ(PSA_test(h.search(), 1, 2), 'n');
   h.search().level.r_max = 0.0f;  // only a centroid on the progenitor passes
-  EXPECT_EQ(PSA_test(h.run(), h.search(), 1, 2), 'n');
-  EXPECT_EQ(PSA_test(h.run(), h.search(), 1, 3), 'y');
+  EXPECT_EQ(PSA_test(h.search(), 1, 2), 'n');
+  EXPECT_EQ(PSA_test(h.search(), 1, 3), 'y');
   // with the criteria on, a 30-pixel step along x left of x = 305 is rejected
   h.par().use_additional_exogenous_criteria_for_real_trajs = "Yes";
-  h.run().st.x(2) = 130.0f;
-  h.run().st.y(2) = 100.0f;
+  h.data().centroids.x(2) = 130.0f;
+  h.data().centroids.y(2) = 100.0f;
   h.search().level.r_max = 50.0f;
-  EXPECT_EQ(PSA_test(h.run(), h.search(), 1, 2), 'n');
+  EXPECT_EQ(PSA_test(h.search(), 1, 2), 'n');
 }
 
 TEST(FirstDescendant, SearchTraceOfTheFrames) {
@@ -182,9 +182,9 @@ TEST(FirstDescendant, SearchTraceOfTheFrames) {
   h.par().max_search_velocity = 2.0f;
   h.open_files();
   h.load({{100, 100, 1}, {300, 300, 1}, {110, 100, 2}, {400, 400, 2}}, 2);
-  h.run().st.status_centroid(4) = STATUS_IN_REAL_TRAJ;
+  h.data().status.status_centroid(4) = STATUS_IN_REAL_TRAJ;
   ASSERT_TRUE(first_search_level(h.par(), h.search().level));
-  search_progenitors(h.run(), h.search());
+  search_progenitors(h.search());
   const std::string header =
       "\n***************************************************************\n"
       "Going into search process for frame       %d with next Search Velocity =   1.500 mps\n"
@@ -236,12 +236,12 @@ TEST(DescendantSearchArea, RingAngleAndSlowParticles) {
     h.par().distance_to_detect_very_slow_particles = c.slow;
     h.par().use_additional_exogenous_criteria_for_real_trajs = c.criteria;
     const DsaInput in{1, 2, 3, {0, 0}, {10, 0}, {c.ccx, c.ccy}, 0.5f, 0.5f, c.ang_search};
-    EXPECT_EQ(search_DSA(h.run(), in), c.want) << c.ccx << "," << c.ccy << " slow " << c.slow;
+    EXPECT_EQ(search_DSA(h.par(), h.search().trace(), in), c.want) << c.ccx << "," << c.ccy << " slow " << c.slow;
   }
   // c1 on c0: no ring; only the slow-particle rule can accept
   h.par().distance_to_detect_very_slow_particles = 3.0f;
-  EXPECT_EQ(search_DSA(h.run(), {1, 2, 3, {5, 5}, {5, 5}, {6, 5}, 0.5f, 0.5f, 0.3f}), 'y');
-  EXPECT_EQ(search_DSA(h.run(), {1, 2, 3, {5, 5}, {5, 5}, {9, 5}, 0.5f, 0.5f, 0.3f}), 'n');
+  EXPECT_EQ(search_DSA(h.par(), h.search().trace(), {1, 2, 3, {5, 5}, {5, 5}, {6, 5}, 0.5f, 0.5f, 0.3f}), 'y');
+  EXPECT_EQ(search_DSA(h.par(), h.search().trace(), {1, 2, 3, {5, 5}, {5, 5}, {9, 5}, 0.5f, 0.5f, 0.3f}), 'n');
 }
 
 TEST(DescendantSearchArea, CriteriaSeeTheSlowParticleDistance) {
@@ -252,9 +252,9 @@ TEST(DescendantSearchArea, CriteriaSeeTheSlowParticleDistance) {
   // The step c1 = (300,0) -> cc = (315,20) is 25 pixels long. Rules 3 and 4 reject it and
   // rule 5 accepts it again only with a distance value below 25.
   // Accepted by the ring and angle test, the criteria are handed 0: accepted.
-  EXPECT_EQ(search_DSA(h.run(), {1, 2, 3, {285, 0}, {300, 0}, {315, 20}, 0.5f, 0.5f, 1.0f}), 'y');
+  EXPECT_EQ(search_DSA(h.par(), h.search().trace(), {1, 2, 3, {285, 0}, {300, 0}, {315, 20}, 0.5f, 0.5f, 1.0f}), 'y');
   // Accepted as a very slow particle, they are handed the true distance: rejected.
-  EXPECT_EQ(search_DSA(h.run(), {1, 2, 3, {300, 0}, {300, 0}, {315, 20}, 0.5f, 0.5f, 1.0f}), 'n');
+  EXPECT_EQ(search_DSA(h.par(), h.search().trace(), {1, 2, 3, {300, 0}, {300, 0}, {315, 20}, 0.5f, 0.5f, 1.0f}), 'n');
 }
 
 TEST(DescendantSearchArea, TraceLines) {
@@ -264,10 +264,10 @@ TEST(DescendantSearchArea, TraceLines) {
   h.load({{0, 0, 1}}, 2);
   h.par().use_additional_exogenous_criteria_for_real_trajs = "Yes";
   h.par().max_distance_between_cent_of_a_traj = 9.0f;
-  search_DSA(h.run(), {12, 40, 77, {0, 0}, {10, 0}, {20, 0}, 0.5f, 0.5f, 0.3f});  // criteria turn y to n
-  search_DSA(h.run(), {12, 40, 78, {0, 0}, {10, 0}, {30, 0}, 0.5f, 0.5f, 0.3f});  // outside the ring
+  search_DSA(h.par(), h.search().trace(), {12, 40, 77, {0, 0}, {10, 0}, {20, 0}, 0.5f, 0.5f, 0.3f});  // criteria turn y to n
+  search_DSA(h.par(), h.search().trace(), {12, 40, 78, {0, 0}, {10, 0}, {30, 0}, 0.5f, 0.5f, 0.3f});  // outside the ring
   h.par().max_distance_between_cent_of_a_traj = 100.0f;
-  search_DSA(h.run(), {12, 40, 79, {0, 0}, {10, 0}, {20, 1}, 0.5f, 0.5f, 0.3f});
+  search_DSA(h.par(), h.search().trace(), {12, 40, 79, {0, 0}, {10, 0}, {20, 1}, 0.5f, 0.5f, 0.3f});
   EXPECT_EQ(h.output("debugging/detailed_write_search_DSAs_for_tree_growing_process.txt"),
             "c0=      12 : c1=      40  cc=      77 : dist_0_to_cc=  20.000 : r_min=  15.000 r_max=  25.000 : "
             "ang_cand=   0.0000 ang_search=   0.3000\n"

@@ -21,14 +21,14 @@ using V = std::vector<int>;
 void grow(TrackingHarness& h, int p, int first_desc, int min_len = 3, int max_len = 100) {
   h.set_level(15.0f, 0.5f, 0.5f, 0.3f, min_len, max_len);
   h.search().scan_frame = 1;
-  grow_tree(h.run(), h.search(), p, first_desc);
+  grow_tree(h.search(), p, first_desc);
 }
 
 TEST(CandidateTree, EndsAtOnceWhenTheThirdFrameIsEmpty) {
   TrackingHarness h;
   h.load({{100, 100, 1}, {110, 100, 2}, {130, 100, 4}}, 4);
   grow(h, 1, 2, 2);
-  EXPECT_EQ(h.run().cand_traj_count, 0);
+  EXPECT_EQ(h.candidates().cand_traj_count, 0);
 }
 
 TEST(CandidateTree, TwoPointCandidateWithoutImaginaryCentroid) {
@@ -36,11 +36,11 @@ TEST(CandidateTree, TwoPointCandidateWithoutImaginaryCentroid) {
     TrackingHarness h;
     h.load({{100, 100, 1}, {110, 100, 2}, {300, 300, 3}}, 3);
     grow(h, 1, 2, min_len);
-    ASSERT_EQ(h.run().cand_traj_count, min_len <= 2 ? 1 : 0);
+    ASSERT_EQ(h.candidates().cand_traj_count, min_len <= 2 ? 1 : 0);
     if (min_len == 2) {
       EXPECT_EQ(h.candidate(1), (V{1, 2}));
     }
-    EXPECT_EQ(h.run().st.temporary_imaginary.x.size(), 1u);  // none was made
+    EXPECT_EQ(h.candidates().temporary_imaginary.x.size(), 1u);  // none was made
   }
 }
 
@@ -67,7 +67,7 @@ TEST(CandidateTree, PathEndsWhereItsImaginaryCentroidLeavesTheField) {
     TrackingHarness h;
     h.load(c.centroids, 6);
     grow(h, 1, 2);
-    ASSERT_EQ(h.run().cand_traj_count, 1) << c.what;
+    ASSERT_EQ(h.candidates().cand_traj_count, 1) << c.what;
     EXPECT_EQ(h.candidate(1), c.candidate) << c.what;
   }
 }
@@ -76,7 +76,7 @@ TEST(CandidateTree, ImaginaryCentroidThatFindsNothingIsDropped) {
   TrackingHarness h;
   h.load({{100, 100, 1}, {110, 100, 2}, {120, 100, 3}, {130, 100, 4}, {500, 400, 5}, {500, 400, 6}}, 6);
   grow(h, 1, 2);
-  ASSERT_EQ(h.run().cand_traj_count, 1);
+  ASSERT_EQ(h.candidates().cand_traj_count, 1);
   EXPECT_EQ(h.candidate(1), (V{1, 2, 3, 4}));
 }
 
@@ -86,9 +86,9 @@ TEST(CandidateTree, GapBridgedByAnImaginaryCentroidWithTrace) {
   h.open_files();
   h.load({{100, 100, 1}, {110, 100, 2}, {120, 100, 3}, {140, 100, 5}}, 5);
   grow(h, 1, 2);
-  ASSERT_EQ(h.run().cand_traj_count, 1);
+  ASSERT_EQ(h.candidates().cand_traj_count, 1);
   EXPECT_EQ(h.candidate(1), (V{1, 2, 3, -1, 4}));
-  EXPECT_EQ(h.run().imag_counter, -1);
+  EXPECT_EQ(h.candidates().imag_counter, -1);
   EXPECT_EQ(h.output("debugging/detailed_write_search_DSAs_for_tree_growing_process.txt"),
             "     tree growing: c0=       1  c1=       2  cc=       3:    direction=   1  status_centroid(cc)=  10\n"
             "c0=       1 : c1=       2  cc=       3 : dist_0_to_cc=  20.000 : r_min=  15.000 r_max=  25.000 : "
@@ -112,15 +112,15 @@ TEST(CandidateTree, LevelMaximumLengthClosesThePath) {
     h.load({{596, 100, 1}, {608, 100, 2}, {620, 100, 3}, {632, 100, 4}, {644, 100, 5}}, 5);
     h.set_level(15.0f, 0.5f, 0.5f, 0.3f, 3, 5);
     h.search().scan_frame = 1;
-    grow_tree(h.run(), h.search(), 1, 2);
-    ASSERT_EQ(h.run().cand_traj_count, 1);
+    grow_tree(h.search(), 1, 2);
+    ASSERT_EQ(h.candidates().cand_traj_count, 1);
     EXPECT_EQ(h.candidate(1), (V{1, 2, 3, 4}));
   }
   {
     TrackingHarness h;  // imaginary centroid inside: the terminal point stores (p, d, a)
     h.load({{100, 100, 1}, {110, 100, 2}, {120, 100, 3}, {130, 100, 4}, {140, 100, 5}}, 5);
     grow(h, 1, 2, 3, 5);
-    ASSERT_EQ(h.run().cand_traj_count, 1);
+    ASSERT_EQ(h.candidates().cand_traj_count, 1);
     EXPECT_EQ(h.candidate(1), (V{1, 2, 3}));
   }
   {
@@ -129,7 +129,7 @@ TEST(CandidateTree, LevelMaximumLengthClosesThePath) {
     h.open_files();
     h.load({{100, 100, 1}, {110, 100, 2}, {120, 100, 3}}, 3);
     grow(h, 1, 2, 2, 2);
-    ASSERT_EQ(h.run().cand_traj_count, 1);
+    ASSERT_EQ(h.candidates().cand_traj_count, 1);
     EXPECT_EQ(h.candidate(1), (V{1, 2}));
     const std::string trace = h.output("debugging/detailed_write_search_DSAs_for_tree_growing_process.txt");
     EXPECT_NE(trace.find(" Found in DSA\n"
@@ -168,7 +168,7 @@ TEST(CandidateTree, CandidateLimitPerProgenitor) {
   h.load(kTwoGapPaths, 5);
   grow(h, 1, 2);
   grow(h, 1, 3);
-  ASSERT_EQ(h.run().cand_traj_count, 1);  // the first complete branch of the first tree
+  ASSERT_EQ(h.candidates().cand_traj_count, 1);  // the first complete branch of the first tree
   EXPECT_EQ(h.candidate(1), (V{1, 2, 4, -1, 6}));
 }
 
@@ -179,18 +179,19 @@ TEST(RealTrajectory, KeepsTheImaginaryPointOfItsOwnTree) {
   TrackingHarness h;
   Params& p = one_level(h);
   h.load(kTwoGapPaths, 5);
-  h.run().imag_counter = -1;  // as after an earlier tree
+  h.candidates().imag_counter = -1;  // as after an earlier tree
   ASSERT_TRUE(first_search_level(p, h.search().level));
-  search_progenitors(h.run(), h.search());
-  ASSERT_EQ(h.run().traj_no, 1);
+  search_progenitors(h.search());
+  ASSERT_EQ(h.reals().traj_no, 1);
   EXPECT_EQ(h.real(1), (V{1, 2, 4, -1, 6}));
-  const Store& st = h.run().st;
-  EXPECT_EQ(real_point_x(st, -1), 130.0f);
-  EXPECT_EQ(real_point_y(st, -1), 100.0f);
-  EXPECT_EQ(real_point_frame(st, -1), 4);
+  const RealTrajectoryStore& st = h.reals();
+  EXPECT_EQ(st.x(-1), 130.0f);
+  EXPECT_EQ(st.y(-1), 100.0f);
+  EXPECT_EQ(st.frame(-1), 4);
   EXPECT_EQ(st.permanent_imaginary.status[1], STATUS_IMAGINARY);
-  for (int c : {1, 2, 4, 6}) EXPECT_EQ(st.status_centroid(c), STATUS_IN_REAL_TRAJ) << c;
-  for (int c : {3, 5, 7}) EXPECT_EQ(st.status_centroid(c), STATUS_FREE) << c;
+  const CentroidStatus& status = h.data().status;
+  for (int c : {1, 2, 4, 6}) EXPECT_EQ(status.status_centroid(c), STATUS_IN_REAL_TRAJ) << c;
+  for (int c : {3, 5, 7}) EXPECT_EQ(status.status_centroid(c), STATUS_FREE) << c;
 }
 
 TEST(RealTrajectory, CandidateLimitHoldsForEachProgenitorAlone) {
@@ -206,8 +207,8 @@ TEST(RealTrajectory, CandidateLimitHoldsForEachProgenitorAlone) {
         centroids.push_back({100.0f + 10.0f * static_cast<float>(frame), y, frame});
     h.load(centroids, 4);
     ASSERT_TRUE(first_search_level(p, h.search().level));
-    search_progenitors(h.run(), h.search());
-    EXPECT_EQ(h.run().traj_no, 3) << "max_no_of_cand_traj_allowed " << allowed;
+    search_progenitors(h.search());
+    EXPECT_EQ(h.reals().traj_no, 3) << "max_no_of_cand_traj_allowed " << allowed;
     EXPECT_EQ(h.real(1), (V{1, 4, 7, 10}));
     EXPECT_EQ(h.real(2), (V{2, 5, 8, 11}));
     EXPECT_EQ(h.real(3), (V{3, 6, 9, 12}));
@@ -225,8 +226,8 @@ TEST(RealTrajectory, StartsInTheLastFrameOfTheWindow) {
   p.starting_frame = 3;
   p.number_of_frames_to_analyze = 2;  // the index still reaches frame 7, as the list's last frame
   ASSERT_TRUE(first_search_level(p, h.search().level));
-  search_progenitors(h.run(), h.search());
-  EXPECT_EQ(h.run().traj_no, 1);
+  search_progenitors(h.search());
+  EXPECT_EQ(h.reals().traj_no, 1);
   EXPECT_EQ(h.real(1), (V{3, 4, 5}));
   // one progress line for each searched frame that holds centroids (times left out)
   std::vector<std::string> progress;
@@ -242,33 +243,25 @@ TEST(RealTrajectory, ClaimedCentroidsAreNotOfferedAgain) {
   // two progenitors of frame 1 share the continuation d, a, b
   h.load({{100, 100, 1}, {100, 103, 1}, {110, 100, 2}, {120, 100, 3}, {130, 100, 4}}, 4);
   ASSERT_TRUE(first_search_level(p, h.search().level));
-  search_progenitors(h.run(), h.search());
-  ASSERT_EQ(h.run().traj_no, 1);
+  search_progenitors(h.search());
+  ASSERT_EQ(h.reals().traj_no, 1);
   EXPECT_EQ(h.real(1), (V{1, 3, 4, 5}));
-  EXPECT_EQ(h.run().st.status_centroid(2), STATUS_FREE);
+  EXPECT_EQ(h.data().status.status_centroid(2), STATUS_FREE);
 }
 
 TEST(RealTrajectory, LongestCandidateFirstStoredOnTies) {
   TrackingHarness h;
   h.load({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {6, 6, 6}, {7, 7, 7}}, 7);
-  Store& st = h.run().st;
-  auto set_candidates = [&](std::vector<V> cands) {
-    h.run().cand_traj_count = static_cast<int>(cands.size());
-    h.search().cand_imag.first.assign(cands.size() + 1, 0);
-    for (std::size_t n = 0; n < cands.size(); ++n) {
-      st.cand_traj_length(static_cast<int>(n) + 1) = static_cast<int>(cands[n].size());
-      for (std::size_t k = 0; k < cands[n].size(); ++k)
-        st.cand_traj(static_cast<int>(n) + 1, static_cast<int>(k) + 1) = cands[n][k];
-    }
-  };
+  const CentroidStatus& st = h.data().status;
+  auto set_candidates = [&](std::vector<V> cands) { h.set_candidates(cands); };
   set_candidates({{1, 2}});  // two points make no real trajectory
-  select_real_trajectory(h.run(), h.search());
-  EXPECT_EQ(h.run().traj_no, 0);
+  select_real_trajectory(h.search());
+  EXPECT_EQ(h.reals().traj_no, 0);
   EXPECT_EQ(st.status_centroid(1), STATUS_FREE);
 
   set_candidates({{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5, 6, 7}, {1, 7, 6, 5, 4, 3, 2}});
-  select_real_trajectory(h.run(), h.search());
-  ASSERT_EQ(h.run().traj_no, 1);
+  select_real_trajectory(h.search());
+  ASSERT_EQ(h.reals().traj_no, 1);
   EXPECT_EQ(h.real(1), (V{1, 2, 3, 4, 5, 6, 7}));
   for (int c = 1; c <= 7; ++c) EXPECT_EQ(st.status_centroid(c), STATUS_IN_REAL_TRAJ);
 }
@@ -277,13 +270,9 @@ TEST(RealTrajectory, CapacityLimitsStopTheRun) {
   TrackingHarness h;
   h.par().TOTAL_NUMBER_REAL_TRAJS = 1;
   h.load({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}}, 4);
-  Store& st = h.run().st;
-  h.search().cand_imag.first.assign(2, 0);
   auto offer = [&](V c) {
-    h.run().cand_traj_count = 1;
-    st.cand_traj_length(1) = static_cast<int>(c.size());
-    for (std::size_t k = 0; k < c.size(); ++k) st.cand_traj(1, static_cast<int>(k) + 1) = c[k];
-    select_real_trajectory(h.run(), h.search());
+    h.set_candidates({c});
+    select_real_trajectory(h.search());
   };
   offer({1, 2, 3});
   try {

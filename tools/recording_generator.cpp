@@ -8,6 +8,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "data/parameter_lines.h"
+
 namespace trajid::recording {
 
 namespace {
@@ -97,74 +99,34 @@ void append_fixed(std::string& out, double v, int decimals) {
   out.append(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr);
 }
 
-// The lines of the parameter file: a comment, or the names of the values of a value line.
-struct ParameterLine {
-  bool comment;
-  const char* text;
+// The comment lines of the parameter file, in file order; which lines are comments and
+// what the value lines hold comes from the program's own table of parameter lines.
+constexpr const char* kComments[] = {
+    "trajid run parameters. Every value has its fixed line; text after the values of a line is a remark.",
+    "Camera set-up: analysed window, time between frames (s), camera pixels, field of view (m), particle diameter "
+    "(m)",
+    "Capacities of the working store: centroids of the centroid list, real trajectories,",
+    "points of one trajectory, candidate trajectories of one progenitor",
+    "Search: search velocity range (m/s), number of levels and exponent, search angle (radians), Acc_min, Acc_max,",
+    "decay base, trajectory lengths (points), slow-particle distance (pixels), concentration switch and factor, "
+    "candidate limit",
+    "Direction criteria: switch (Yes applies them), largest step (pixels), message choice (1 or 0), criterion 1;",
+    "then the number of coefficients of the polynomial fitted to every trajectory",
+    "Track files: an integer that is not used, speed range of the colour scale (m/s),",
+    "velocity class files (a line starting with Y writes them)",
+    "Debugging (1: on, 0: off; the traces grow very large) and the layout of the centroid list",
+    "(5 or 6 values per line)",
 };
+constexpr std::size_t comment_line_count() {
+  std::size_t n = 0;
+  for (const ParameterLine& line : kParameterLines) n += line.count == 0 ? 1 : 0;
+  return n;
+}
+static_assert(std::size(kComments) == comment_line_count(), "one text per comment line of the parameter file");
 
-constexpr ParameterLine kLines[] = {
-    {true, "trajid run parameters. Every value has its fixed line; text after the values of a line is a remark."},
-    {true,
-     "Camera set-up: analysed window, time between frames (s), camera pixels, field of view (m), particle diameter "
-     "(m)"},
-    {false, "starting_frame number_of_frames_to_analyze"},
-    {false, "time_between_frames"},
-    {false, "x_pixels y_pixels"},
-    {false, "field_of_view_width field_of_view_height"},
-    {false, "particle_diameter"},
-    {true, "Capacities of the working store: centroids of the centroid list, real trajectories,"},
-    {true, "points of one trajectory, candidate trajectories of one progenitor"},
-    {false, "TOTAL_NUMBER_OF_CENTROIDS"},
-    {false, "TOTAL_NUMBER_REAL_TRAJS"},
-    {false, "MAX_TRAJ_LENGTH"},
-    {false, "MAX_CAND_TRAJ"},
-    {true,
-     "Search: search velocity range (m/s), number of levels and exponent, search angle (radians), Acc_min, Acc_max,"},
-    {true,
-     "decay base, trajectory lengths (points), slow-particle distance (pixels), concentration switch and factor, "
-     "candidate limit"},
-    {false, "min_search_velocity max_search_velocity"},
-    {false, "no_increments exp_search"},
-    {false, "search_angle_start search_angle_end"},
-    {false, "Acc_min_start Acc_min_end"},
-    {false, "Acc_max_start Acc_max_end"},
-    {false, "exp_decay_base"},
-    {false, "min_traj_length_start min_traj_length_end"},
-    {false, "max_traj_length_start max_traj_length_end"},
-    {false, "distance_to_detect_very_slow_particles"},
-    {false, "decrease_DSA_with_particle_concentration"},
-    {false, "reduction_in_search_parameters_at_max_conc"},
-    {false, "max_no_of_cand_traj_allowed"},
-    {true,
-     "Direction criteria: switch (Yes applies them), largest step (pixels), message choice (1 or 0), criterion 1;"},
-    {true, "then the number of coefficients of the polynomial fitted to every trajectory"},
-    {false, "use_additional_exogenous_criteria_for_real_trajs"},
-    {false, "max_distance_between_cent_of_a_traj"},
-    {false, "apply_criteria_always"},
-    {false, "criterion_1"},
-    {false, "order_of_polynomial_for_curve_fitting_trajectories"},
-    {true, "Track files: an integer that is not used, speed range of the colour scale (m/s),"},
-    {true, "velocity class files (a line starting with Y writes them)"},
-    {false, "not_used"},
-    {false, "coloring_speed_low coloring_speed_high"},
-    {false, "velocity_class_files"},
-    {true, "Debugging (1: on, 0: off; the traces grow very large) and the layout of the centroid list"},
-    {true, "(5 or 6 values per line)"},
-    {false, "debugging"},
-    {false, "number_of_columns"},
-};
-static_assert(sizeof kLines / sizeof kLines[0] == 43, "the parameter file has 43 lines");
-
-std::vector<std::string> split_names(const char* text) {
+std::vector<std::string> split_names(const ParameterLine& line) {
   std::vector<std::string> out;
-  std::string_view s(text);
-  while (!s.empty()) {
-    const std::size_t blank = s.find(' ');
-    out.emplace_back(s.substr(0, blank));
-    if (blank == std::string_view::npos) break;
-    s.remove_prefix(blank + 1);
-  }
+  for (int k = 0; k < line.count; ++k) out.emplace_back(line.values[static_cast<std::size_t>(k)].name);
   return out;
 }
 
@@ -306,9 +268,8 @@ std::string area_table_text(const Recording& rec) {
 
 std::vector<std::string> ParameterFile::names() {
   std::vector<std::string> out;
-  for (const ParameterLine& line : kLines)
-    if (!line.comment)
-      for (std::string& n : split_names(line.text)) out.push_back(std::move(n));
+  for (const ParameterLine& line : kParameterLines)
+    for (std::string& n : split_names(line)) out.push_back(std::move(n));
   return out;
 }
 
@@ -326,13 +287,14 @@ const std::string& ParameterFile::get(std::string_view name) const {
 
 std::string ParameterFile::text() const {
   std::string out;
-  for (const ParameterLine& line : kLines) {
-    if (line.comment) {
-      out += line.text;
+  std::size_t comment = 0;
+  for (const ParameterLine& line : kParameterLines) {
+    if (line.count == 0) {
+      out += kComments[comment++];
       out += '\n';
       continue;
     }
-    const std::vector<std::string> names = split_names(line.text);
+    const std::vector<std::string> names = split_names(line);
     std::string values, remark;
     for (const std::string& n : names) {
       if (!values.empty()) values += ' ';

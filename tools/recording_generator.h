@@ -2,7 +2,8 @@
 // Synthetic recordings for trajid: particles moving through a camera field, written as
 // a complete run directory (the three input files in the layout trajid reads, beside an
 // empty working directory). Used by the tests, the benchmarks, the timing script and the
-// bundled example. Standard library only.
+// bundled example. Standard library only, apart from the program's table of the lines
+// of its parameter file.
 //
 // Everything is drawn from std::mt19937 with explicit arithmetic (no distribution
 // objects), so one seed gives the same recording with every standard library.

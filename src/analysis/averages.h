@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "driver/run_context.h"
+#include "analysis/poly_fit.h"
+#include "data/params.h"
+#include "data/run_data.h"
 
 namespace trajid {
 
@@ -12,12 +14,16 @@ namespace trajid {
 // quotient never divides by zero (the sign is not kept).
 inline float angle_guard(float v) { return std::fabs(v) < 0.01f ? 0.01f : v; }
 
-// From the fitted positions in run.fit and the sum of the segment speeds: stores
+class OutFile;
+
+// From the fitted positions in fit and the sum of the segment speeds: stores
 // traj_average_speed / traj_average_angle of traj_no and writes the fitted-average row.
-void fitted_average(RunContext& run, std::int32_t traj_no, std::int32_t n, float fitted_speed_sum);
+void fitted_average(const RealTrajectoryStore& reals, const FitWork& fit, std::int32_t traj_no, std::int32_t n,
+                    float fitted_speed_sum, TrajectoryAverages& averages, OutFile& report);
 
 // From the centroid positions: overwrites the stored averages of traj_no and writes the
 // average row.
-void unfitted_average(RunContext& run, std::int32_t traj_no, std::int32_t n);
+void unfitted_average(const Params& par, const RealTrajectoryStore& reals, std::int32_t traj_no, std::int32_t n,
+                      TrajectoryAverages& averages, OutFile& report);
 
 }  // namespace trajid

@@ -1,30 +1,52 @@
 #pragma once
-// The ten track files of the outside track editor: header, one track per real trajectory
-// (points = its centroids, colour = its average speed), closing line.
+// The track files of the outside track editor: one track per real trajectory (points = its
+// centroids, colour = its average speed). Header and closing lines come with the file table.
+#include <array>
 #include <cstdint>
+#include <string>
 
-#include "driver/run_context.h"
+#include "data/output_files.h"
+#include "data/params.h"
+#include "data/run_data.h"
 
 namespace trajid {
 
-// The four header lines, to each of the ten files.
-void write_mtrackj_headers(RunContext& run);
+class OutFile;
 
-// Track traj_no with the current track colour: the Track line, then one Point line per point.
-void write_track(OutFile& out, const RunContext& run, std::int32_t traj_no);
+// Track traj_no in the given colour: the Track line, then one Point line per point.
+void write_track(OutFile& out, const RealTrajectoryStore& reals, float y_pixels, const std::string& colour,
+                 std::int32_t traj_no);
 
 // Colours the track on the fixed scale from its fitted average speed and writes it to the
 // fitted-track file (right after the fitted average).
-void write_fitted_track(RunContext& run, std::int32_t traj_no);
+void write_fitted_track(const Params& par, const RealTrajectoryStore& reals, std::int32_t traj_no,
+                        const TrajectoryAverages& averages, std::string& colour, OutFile& out);
 // Colours the track on the real scale from its average speed and writes it to the
 // real-track file (right after the unfitted average).
-void write_real_track(RunContext& run, std::int32_t traj_no);
+void write_real_track(const Params& par, const RealTrajectoryStore& reals, std::int32_t traj_no,
+                      const TrajectoryAverages& averages, std::string& colour, OutFile& out);
 
-// After the identification, when the class files are switched on: every trajectory, coloured
-// on the class scale, to each length and speed class file whose condition it meets.
-void write_class_tracks(RunContext& run);
+// The class files: which trajectories each receives, by length n and average speed v
+// (high: coloring_speed_high).
+struct ClassTrackFile {
+  FileId file;
+  bool (*holds)(std::int32_t n, float v, float high);
+};
+inline constexpr std::array<ClassTrackFile, 7> kClassTrackFiles = {{
+    {kTrackLenLt10, [](std::int32_t n, float, float) { return n < 10; }},
+    {kTrackLenGt10, [](std::int32_t n, float, float) { return n > 10; }},
+    {kTrackLenGt20, [](std::int32_t n, float, float) { return n > 20; }},
+    {kTrackLenGt1000, [](std::int32_t n, float v, float) { return n > 3000 && v > 0.15f; }},
+    {kTrackVelLt90, [](std::int32_t, float v, float high) { return v < 0.9f * high; }},
+    {kTrackVelLt80, [](std::int32_t, float v, float high) { return v < 0.8f * high; }},
+    {kTrackVelLt50, [](std::int32_t, float v, float high) { return v < 0.5f * high; }},
+}};
+// The open class files, in the order of kClassTrackFiles.
+using ClassTrackOutputs = std::array<OutFile*, kClassTrackFiles.size()>;
 
-// The closing line, to each of the ten files.
-void close_mtrackj_files(RunContext& run);
+// After the identification, when the class files are switched on: every trajectory,
+// coloured on the class scale, to each class file that holds it.
+void write_class_tracks(const Params& par, const RealTrajectoryStore& reals, const TrajectoryAverages& averages,
+                        std::string& colour, const ClassTrackOutputs& files);
 
 }  // namespace trajid

@@ -1,39 +1,38 @@
 #include "analysis/statistics.h"
 
 #include "common/layout.h"
+#include "common/out_file.h"
 
 namespace trajid {
 
-void speed_statistics(RunContext& run) {
+void speed_statistics(const RealTrajectoryStore& st, const TrajectoryAverages& averages, OutFile& console,
+                      OutFile& screen) {
   static const Layout minimum_line(R"(/,"Minimum speed found = ",F10.4," mps for traj no = ",I7," in frame = ",I7)");
   static const Layout maximum_line(R"("Maximum speed found = ",F9.3," mps for traj no = ",I7," in frame = ",I7)");
   static const Layout mean_line(R"(/,"Mean speed = ",F9.3," mps : halfway between min and max =",F9.3)");
-  const Store& st = run.st;
-  const std::int32_t count = run.traj_no;
+  const std::int32_t count = st.traj_no;
 
   // No trajectory below the starting minimum (or above the starting maximum) leaves
   // trajectory and frame at 0.
   float minimum = 100.0f, maximum = 0.0f, sum = 0.0f;
   std::int32_t min_traj = 0, min_frame = 0, max_traj = 0, max_frame = 0;
   for (std::int32_t k = 1; k <= count; ++k) {
-    const float v = st.traj_average_speed(k);
+    const float v = averages.traj_average_speed(k);
     sum = sum + v;
     if (v > maximum) {
       maximum = v;
       max_traj = k;
-      max_frame = real_point_frame(st, st.real_traj(k, 1));
+      max_frame = st.first_frame(k);
     }
     if (v < minimum) {
       minimum = v;
       min_traj = k;
-      min_frame = real_point_frame(st, st.real_traj(k, 1));
+      min_frame = st.first_frame(k);
     }
   }
   const float mean = sum / static_cast<float>(count);  // 0 / 0 without trajectories: not a number
   const float halfway = minimum + 0.5f * (maximum - minimum);
 
-  OutFile& console = run.console();
-  OutFile& screen = run.out(kRecordedScreen);
   for (OutFile* out : {&console, &screen}) out->line(minimum_line, {minimum, min_traj, min_frame});
   for (OutFile* out : {&console, &screen}) out->line(maximum_line, {maximum, max_traj, max_frame});
   for (OutFile* out : {&console, &screen}) out->line(mean_line, {mean, halfway});

@@ -7,7 +7,9 @@
 #include "analysis/mtrackj.h"
 #include "analysis/poly_fit.h"
 #include "common/fatal.h"
+#include "common/angles.h"
 #include "common/layout.h"
+#include "common/out_file.h"
 
 namespace trajid {
 
@@ -16,18 +18,18 @@ namespace {
 // Speed, angle and velocity components of every segment from the fitted positions: one row
 // per point to the speed and angle report and to the raw-data file (the last point's rows
 // end after its position). Returns the sum of the segment speeds' magnitudes.
-float write_segment_rows(RunContext& run, std::int32_t traj_no, std::int32_t n) {
+float write_segment_rows(const Params& par, const RealTrajectoryStore& st, const FitWork& fit, std::int32_t traj_no,
+                         std::int32_t n, const AnalysisFiles& files) {
   static const Layout report_row(R"(I6,2X,I8,3X,I3,4X,I7,3X,F7.2,3X,F7.2,3X,F9.5,3X,F9.5,3X,F9.5,3X,F9.5)");
   static const Layout raw_row(
       R"(I7,",",2X,I7,",",2X,I7,",",1X,I9,",",2X,F8.1,",",2X,F8.1,",",5X,F13.7,",",5X,F13.7)");
-  const Store& st = run.st;
-  const float* xf = &run.fit.traj_x_fitted(0);
-  const float* yf = &run.fit.traj_y_fitted(0);
-  const float time_between_frames = run.par.time_between_frames;
-  const float pixel_size = run.par.pixel_size;
-  OutFile& report = run.out(kSpeedAngleReport);
-  OutFile& raw = run.out(kRawData);
-  const std::int32_t first_frame = real_point_frame(st, st.real_traj(traj_no, 1));
+  const float* xf = &fit.traj_x_fitted(0);
+  const float* yf = &fit.traj_y_fitted(0);
+  const float time_between_frames = par.time_between_frames;
+  const float pixel_size = par.pixel_size;
+  OutFile& report = files.speed_angle;
+  OutFile& raw = files.raw_data;
+  const std::int32_t first_frame = st.first_frame(traj_no);
 
   float fitted_speed_sum = 0.0f;
   for (std::int32_t tt = 1; tt <= n; ++tt) {
@@ -35,7 +37,7 @@ float write_segment_rows(RunContext& run, std::int32_t traj_no, std::int32_t n) 
     const std::int32_t frame = first_frame + tt - 1;
     if (tt == n) {
       report.line(report_row, {frame, traj_no, tt, c, xf[tt], yf[tt]});
-      raw.line(raw_row, {traj_no, tt, real_point_frame(st, c), c, real_point_x(st, c), real_point_y(st, c)});
+      raw.line(raw_row, {traj_no, tt, st.frame(c), c, st.x(c), st.y(c)});
       break;
     }
     const float dx = xf[tt + 1] - xf[tt];
@@ -44,12 +46,12 @@ float write_segment_rows(RunContext& run, std::int32_t traj_no, std::int32_t n) 
     const float speed = distance / time_between_frames * pixel_size;
     // single-argument arctangent: motion towards -x gives the angle of motion towards +x
     const float theta = std::atan(dy / angle_guard(dx));
-    const float angle = theta * 57.29578f;
+    const float angle = theta * kDegreesPerRadian;
     const float vx = speed * std::cos(theta);
     const float vy = speed * std::sin(theta);
     report.line(report_row, {frame, traj_no, tt, c, xf[tt], yf[tt], speed, angle, vx, vy});
     raw.line(raw_row,
-             {traj_no, tt, real_point_frame(st, c), c, real_point_x(st, c), real_point_y(st, c), speed, angle});
+             {traj_no, tt, st.frame(c), c, st.x(c), st.y(c), speed, angle});
     fitted_speed_sum = fitted_speed_sum + std::fabs(speed);
   }
   return fitted_speed_sum;
@@ -57,9 +59,9 @@ float write_segment_rows(RunContext& run, std::int32_t traj_no, std::int32_t n) 
 
 }  // namespace
 
-void analyze_real_trajectory(RunContext& run, std::int32_t traj_no) {
-  const Store& st = run.st;
-  FitWork& fit = run.fit;
+void analyze_real_trajectory(const Params& par, const RealTrajectoryStore& st, std::int32_t traj_no,
+                             AnalysisWork& work, TrajectoryAverages& averages, const AnalysisFiles& files) {
+  FitWork& fit = work.fit;
   const std::int32_t n = st.real_traj_length(traj_no);
   if (n > fit.max_points)
     fatal("real trajectory " + std::to_string(traj_no) + " has " + std::to_string(n) +
@@ -75,18 +77,18 @@ void analyze_real_trajectory(RunContext& run, std::int32_t traj_no) {
   }
   for (std::int32_t tt = 1; tt <= n; ++tt) {
     const std::int32_t c = st.real_traj(traj_no, tt);
-    fit_x[tt] = real_point_x(st, c);
-    fit_y[tt] = real_point_y(st, c);
+    fit_x[tt] = st.x(c);
+    fit_y[tt] = st.y(c);
   }
-  const std::int32_t m = run.par.order_of_polynomial_for_curve_fitting_trajectories;
+  const std::int32_t m = par.order_of_polynomial_for_curve_fitting_trajectories;
   polynomial_curve_fit(fit, fit_x, x_fitted, n, m);
   polynomial_curve_fit(fit, fit_y, y_fitted, n, m);
 
-  const float fitted_speed_sum = write_segment_rows(run, traj_no, n);
-  fitted_average(run, traj_no, n, fitted_speed_sum);
-  write_fitted_track(run, traj_no);
-  unfitted_average(run, traj_no, n);
-  write_real_track(run, traj_no);
+  const float fitted_speed_sum = write_segment_rows(par, st, fit, traj_no, n, files);
+  fitted_average(st, fit, traj_no, n, fitted_speed_sum, averages, files.fitted_average);
+  write_fitted_track(par, st, traj_no, averages, work.track_colour, files.fitted_track);
+  unfitted_average(par, st, traj_no, n, averages, files.average);
+  write_real_track(par, st, traj_no, averages, work.track_colour, files.real_track);
 }
 
 }  // namespace trajid

@@ -36,8 +36,8 @@ std::string match_component(const std::string& parent, const std::string& name) 
 
 }  // namespace
 
-std::string resolve_run_path(std::string_view spelled, bool match_name) {
-  std::string result;
+std::string resolve_run_path(std::string_view spelled, bool match_name, const std::string& base) {
+  std::string result = base;
   std::size_t start = 0;
   while (start <= spelled.size()) {
     std::size_t end = spelled.find_first_of("\\/", start);

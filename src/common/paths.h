@@ -11,7 +11,8 @@ namespace trajid {
 // component is matched against the entries of its parent: an exact match wins, then a
 // single match that differs only in letter case, otherwise the name as written. The last
 // component is matched the same way when match_name is set (files to be read); files to
-// be created keep the name as written.
-std::string resolve_run_path(std::string_view spelled, bool match_name);
+// be created keep the name as written. A non-empty base stands for the working directory:
+// the result then starts with it.
+std::string resolve_run_path(std::string_view spelled, bool match_name, const std::string& base = {});
 
 }  // namespace trajid

@@ -1,12 +1,14 @@
 #include "driver/run.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "analysis/mtrackj.h"
 #include "analysis/statistics.h"
 #include "common/fatal.h"
 #include "common/layout.h"
-#include "driver/platform.h"
+#include "common/platform.h"
+#include "driver/parameter_file.h"
 #include "input/area_table.h"
 #include "input/centroid_list.h"
 #include "input/frame_index.h"
@@ -16,50 +18,15 @@ namespace trajid {
 
 namespace {
 
-void write_report_headers(RunContext& run) {
-  run.out(kAverageReport).text("  real      starting        Average speed             Avg_Angle ");
-  run.out(kAverageReport).text(" traj_no     frame#      along trajectory (m/s)       (degrees) ");
-  run.out(kFittedAverageReport).text("  real      starting     Fitted Average speed         Avg_Angle ");
-  run.out(kFittedAverageReport).text(" traj_no     frame#      along trajectory (m/s)       (degrees) ");
-  run.out(kAreaTableEcho).text("Slice\tCount\tTotal Area\tAverage Size\tArea Fraction");
-  run.out(kSearchLevels).text("prog_search_Vel_in_mps   base        search_angle      Acc_min      Acc_max");
-  run.out(kRealTrajListing)
-      .text("real_traj   frame    tc    itemp_cc    x(itemp_cc)   y(itemp_cc)    status_centroid(itemp_cc)");
-  OutFile& speed = run.out(kSpeedAngleReport);
-  speed.text(
-      " speed_and_angle_along_fitted_traj.txt. Note that the angle is the actual_candidate_angle; i.e, angle "
-      "between c0-c1 and c0-cc.");
-  speed.text(" The angle is in degrees from the horizontal positive x axis.");
-  speed.text("");
-  speed.text("frame   traj#      tt    Centroid    x(cc)     y(cc)    speed@tc     angle         Vx          Vy   ");
-  speed.text("                         no. (cc)  (pixels)  (pixels)     (mps)    (degrees)      (mps)       (mps) ");
-  run.out(kVectorsPerFrame).text(" frame   no_velocity_vectors      no_in_ke_regime      no_in_GT_regime");
-  run.out(kVectorsPerFrame)
-      .text("           in this_frame            in this_frame       in this_frame )                                     ");
-  run.out(kAveragingWindow)
-      .text(
-          "frame   averaging_window   no_velocity_vectors_in_averaging_window, cumulative_X_speed_over_avg_window, "
-          "cumulative_Y_speed_over_avg_window");
-  run.out(kTreeNumbers).text("Branches of candidate trajectory trees: centroid numbers only");
-  run.out(kTreePositions)
-      .text("t1        cand_traj_no   x(p),y(p)    x(1st_desc),y(1st_desc)  ...  coordinates of centroids_of_cand_traj....");
-}
+const Layout empty_line(R"("")");
 
-}  // namespace
-
-void run_trajid(RunContext& run, std::FILE* pause_input) {
-  static const Layout empty_line(R"("")");
+// Lines 1 to 43 of the parameter file with the run-start banner, the memory estimate and
+// the pause.
+void read_parameters(RunState& run) {
   static const Layout banner_rule(R"(" ---------------------------------------------------")");
   static const Layout banner_start(R"(" This run started at ",F8.3," seconds")");
-  static const Layout finished_reading(R"(/,"Finished reading",I8," centroids in",F12.5," seconds")");
-  static const Layout frames_analyzed(R"(">>>>>>>>>> ",I7," FRAMES WILL BE ANALYZED <<<<<<<<<")");
-  static const Layout analyzed(R"("Analyzed ",I8," frames in",F12.4," seconds")");
-
-  Params& par = run.par;
-  OutFile& console = run.console();
-  OutFile& record = run.out(kRecordFile);
-
-  run.files.open_all();
+  OutFile& console = run.files.console;
+  OutFile& record = run.files[kRecordFile];
   FreeFormReader& param_file = run.files.input(kParameterFile);
   read_params_opening(param_file);
 
@@ -70,71 +37,134 @@ void run_trajid(RunContext& run, std::FILE* pause_input) {
     f->line(banner_start, {run.t0});
   }
 
-  read_params_capacities(param_file, console, par);
-  memory_report(par, console, record);
+  read_params_capacities(param_file, console, run.par);
+  memory_report(run.par, console, record);
   console.text("Press Enter to continue...");
   console.flush();
-  wait_for_enter(pause_input);
-  read_params_rest(param_file, console, par);
-  check_params(par);
-  if (par.debug_on()) run.literal_scan = true;
+  if (run.config.pause) wait_for_enter(run.config.pause_input);
+  read_params_rest(param_file, console, run.par);
+  check_params(run.par);
+}
 
-  allocate_store(par, run.st);
-  run.fit.reserve(par.MAX_TRAJ_LENGTH, par.order_of_polynomial_for_curve_fitting_trajectories);
+// The per-frame coverage, the centroid list and the frame index.
+void read_inputs(RunState& run) {
+  const Params& par = run.par;
+  FileSet& files = run.files;
+  OutFile& console = files.console;
+  RunData& data = run.data;
+  const bool debug = par.debug_on();
 
-  read_area_table(run);
-  read_centroid_list(run);
+  const AreaTableTrace area_trace{files[kCoverageEcho], files[kAreaTableEcho]};
+  read_area_table(par, files.input(kAreaTable), data.coverage, console, files[kConcentrationReport],
+                  debug ? &area_trace : nullptr);
+  const CentroidListTrace list_trace{files[kCentroidCountingEcho], files[kCentroidEcho]};
+  read_centroid_list(par, files.input(kCentroidList), console, data.centroids, data.status,
+                     debug ? &list_trace : nullptr);
 
   console.free({});
   console.free({"Begin counting the number of centroids in each frame;"});
-  build_frame_index(run);
+  build_frame_index(par.number_of_frames_to_analyze, data.centroids, data.frames,
+                    debug ? &files[kFrameIndexTrace] : nullptr);
   console.free({"Finished counting the number of centroids in each frame;"});
-  if (par.debug_on()) {
+  if (debug) {
     console.free({"Writing debug data for centroid and area files"});
-    write_centroids_per_frame(run);
+    write_centroids_per_frame(par.number_of_frames_to_analyze, data.frames, files[kCentroidsPerFrame]);
   }
+}
 
-  audible_signal(1000, 500);
-  audible_signal(2000, 500);
-  audible_signal(3000, 500);
-
+// What the console shows before the search starts.
+void announce_search(RunState& run) {
+  static const Layout finished_reading(R"(/,"Finished reading",I8," centroids in",F12.5," seconds")");
+  static const Layout frames_analyzed(R"(">>>>>>>>>> ",I7," FRAMES WILL BE ANALYZED <<<<<<<<<")");
+  OutFile& console = run.files.console;
   const float t1 = processor_time();
-  console.line(finished_reading, {run.total_no_centroids, t1 - run.t0});
+  console.line(finished_reading, {run.data.centroids.total_no_centroids, t1 - run.t0});
   console.free({" --------------------------------------------------- "});
   console.free({});
-  console.line(frames_analyzed, {par.number_of_frames_to_analyze});
-  if (par.debug_on()) {
+  console.line(frames_analyzed, {run.par.number_of_frames_to_analyze});
+  if (run.par.debug_on()) {
     console.free({});
     console.free({"---- Debugging is turned on! ---------------------------------------------"});
     console.free({"---- Creates very large output files. Run for min no frames necessary! ---"});
     console.free({});
   }
+}
 
-  write_mtrackj_headers(run);
-  write_report_headers(run);
+}  // namespace
 
+AnalysisConsumer::AnalysisConsumer(RunState& run)
+    : run_(run),
+      files_{run.files[kSpeedAngleReport], run.files[kRawData],    run.files[kFittedAverageReport],
+             run.files[kAverageReport],    run.files[kTrackFitted], run.files[kTrackReal]} {}
+
+void AnalysisConsumer::accept(const RealTrajectoryStore& reals, std::int32_t traj_no) {
+  analyze_real_trajectory(run_.par, reals, traj_no, run_.analysis, run_.data.averages, files_);
+}
+
+RunState::RunState(const RunConfig& run_config) : config(run_config) {
+  files.console.attach(config.console, config.flush_console_lines);
+}
+
+void prepare_run(RunState& run) {
+  run.files.open_all(run.config.workdir);
+  read_parameters(run);
+  allocate_run_data(run.par, run.data);
+  run.analysis.reserve(run.par);
+  read_inputs(run);
+
+  audible_signal(1000, 500);
+  audible_signal(2000, 500);
+  audible_signal(3000, 500);
+
+  announce_search(run);
+  run.files.write_headers(HeaderTime::BeforeSearch);
   run.t2 = processor_time();
-  run_identification(run);
+}
 
-  speed_statistics(run);
-  write_class_tracks(run);
-  close_mtrackj_files(run);
+void identify(RunState& run) {
+  FileSet& files = run.files;
+  RunData& data = run.data;
+  const SearchTrace trace{files[kSearchTrace], files[kImaginaryTrace]};
+  const IdentificationInput in{run.par, data.centroids, data.frames, data.coverage};
+  IdentificationStores stores{data.status, data.candidates, data.reals};
+  const IdentificationFiles out{files.console, files[kRecordedScreen], files[kSearchLevels],
+                                run.par.debug_on() ? &trace : nullptr, run.t2};
+  AnalysisConsumer consumer(run);
+  run_identification(in, stores, consumer, out, run.config.literal_scan);
+}
+
+void finish_run(RunState& run) {
+  static const Layout analyzed(R"("Analyzed ",I8," frames in",F12.4," seconds")");
+  FileSet& files = run.files;
+  const RunData& data = run.data;
+  speed_statistics(data.reals, data.averages, files.console, files[kRecordedScreen]);
+  ClassTrackOutputs class_files{};
+  for (std::size_t i = 0; i < kClassTrackFiles.size(); ++i) class_files[i] = &files[kClassTrackFiles[i].file];
+  write_class_tracks(run.par, data.reals, data.averages, run.analysis.track_colour, class_files);
+  files.write_closing_lines();
 
   audible_signal(1000, 500);
   audible_signal(2000, 50);
 
   const float t3 = processor_time();
   // frames covered by one pass of the frame loop: both ends of the window included
-  const std::int64_t frames = static_cast<std::int64_t>(par.number_of_frames_to_analyze) + 1;
-  console.free({"Analyzed ", frames, " frames in", t3 - run.t2, " seconds!!!"});
-  run.out(kRecordedScreen).line(analyzed, {frames, t3 - run.t2});
+  const std::int64_t frames = static_cast<std::int64_t>(run.par.number_of_frames_to_analyze) + 1;
+  files.console.free({"Analyzed ", frames, " frames in", t3 - run.t2, " seconds!!!"});
+  files[kRecordedScreen].line(analyzed, {frames, t3 - run.t2});
 }
 
-int run_program(RunContext& run, std::FILE* pause_input) {
+void run_trajid(RunState& run) {
+  prepare_run(run);
+  identify(run);
+  finish_run(run);
+}
+
+int run_program(const RunConfig& config) {
+  auto run = std::make_unique<RunState>(config);
   int status = 0;
   std::string message;
   try {
-    run_trajid(run, pause_input);
+    run_trajid(*run);
   } catch (const FatalError& e) {
     status = 1;
     message = e.what();
@@ -146,7 +176,7 @@ int run_program(RunContext& run, std::FILE* pause_input) {
     message = std::string("internal error: ") + e.what();
   }
   try {
-    run.files.close_all();
+    run->files.close_all();
   } catch (const FatalError& e) {
     if (status == 0) message = e.what();
     status = 1;

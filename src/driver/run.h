@@ -1,18 +1,74 @@
 #pragma once
+// A run of the program: the configuration main builds, the state the driver owns, and the
+// phases in the order of the run.
 #include <cstdio>
+#include <string>
 
-#include "driver/run_context.h"
+#include "analysis/trajectory_analysis.h"
+#include "data/output_files.h"
+#include "data/params.h"
+#include "data/run_data.h"
 
 namespace trajid {
 
-// One run from the opening of the file set to the final timing line. Relative paths are
-// taken from the working directory. The pause reads a line from pause_input (none: no
-// wait). Ends early only by throwing FatalError; files stay open in run.files for the
-// caller to close.
-void run_trajid(RunContext& run, std::FILE* pause_input);
+// How a run is started. Each command-line option becomes one field here.
+struct RunConfig {
+  // The directory relative paths start from; empty: the working directory of the process.
+  std::string workdir;
+  // Whether the run waits after the capacity values until a line is read from
+  // pause_input (the prompt is shown either way).
+  bool pause = true;
+  std::FILE* pause_input = stdin;
+  // Console output; flush_console_lines flushes it after every line (a terminal).
+  std::FILE* console = stdout;
+  bool flush_console_lines = false;
+  // Offers every test every centroid of its frame instead of those the spatial index of
+  // the frame shows can pass (the reference the indexed scan is checked against).
+  bool literal_scan = false;
+};
+
+// Everything one run holds. Only the driver reaches into it; each phase is handed the
+// parts it reads and fills.
+struct RunState {
+  explicit RunState(const RunConfig& config);
+
+  RunConfig config;
+  Params par;
+  FileSet files;
+  RunData data;
+  AnalysisWork analysis;
+  // processor-time readings, seconds: run start and search start
+  float t0 = 0.0f;
+  float t2 = 0.0f;
+};
+
+// Hands each accepted real trajectory to the analysis, which writes its rows, averages
+// and tracks before the search goes on.
+class AnalysisConsumer : public RealTrajectoryConsumer {
+ public:
+  explicit AnalysisConsumer(RunState& run);
+  void accept(const RealTrajectoryStore& reals, std::int32_t traj_no) override;
+
+ private:
+  RunState& run_;
+  AnalysisFiles files_;
+};
+
+// Opens the file set, reads the parameters (with the pause), allocates the tables, reads
+// the coverage and the centroid list, builds the frame index and writes the headers: all
+// that comes before the search.
+void prepare_run(RunState& run);
+// All search levels; every real trajectory is analysed and written as it is accepted.
+void identify(RunState& run);
+// Speed statistics, class track files, closing lines and the final timing line.
+void finish_run(RunState& run);
+
+// One run from the opening of the file set to the final timing line. Ends early only by
+// throwing FatalError; files stay open in run.files for the caller to close.
+void run_trajid(RunState& run);
 
 // The program: runs, closes every file, and reports a fatal error on standard error.
 // Returns the exit status.
-int run_program(RunContext& run, std::FILE* pause_input);
+int run_program(const RunConfig& config);
 
 }  // namespace trajid

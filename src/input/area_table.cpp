@@ -4,7 +4,10 @@
 #include <string>
 
 #include "common/fatal.h"
+#include "common/free_form_reader.h"
 #include "common/layout.h"
+#include "common/out_file.h"
+#include "data/output_files.h"
 
 namespace trajid {
 
@@ -25,16 +28,14 @@ std::string table_name() { return spelled_path(kAreaTable); }
 
 }  // namespace
 
-void read_area_table(RunContext& run) {
+void read_area_table(const Params& par, FreeFormReader& in, Coverage& coverage, OutFile& console, OutFile& report,
+                     const AreaTableTrace* trace) {
   static const Layout coverage_echo(R"(I8,3X,I5,3X,4X,F12.5,4X,F12.5,4X,F12.5,4X,F12.5)");
   static const Layout area_echo(R"(I8,3X,I5,3X,4X,F12.5,4X,F12.5,4X,F12.5)");
   static const Layout report_row(R"(I6,15X,F10.4,28X,F10.5)");
 
-  const Params& par = run.par;
-  Store& st = run.st;
-  FreeFormReader& in = run.files.input(kAreaTable);
+  Coverage& st = coverage;
   const std::int32_t nf = par.number_of_frames_to_analyze;
-  const bool debug = par.debug_on();
   const float area = par.particle_image_area;
   const float total_pixels = par.x_pixels * par.y_pixels;
 
@@ -52,10 +53,10 @@ void read_area_table(RunContext& run) {
     for (; k <= nf; ++k) {
       in.read({slice, particles, total_area, average_size, area_fraction});
       st.covered_area(k) = static_cast<float>(particles) * area;
-      if (debug) {
-        run.out(kCoverageEcho).line(coverage_echo, {slice, particles, area, st.covered_area(k), total_pixels,
+      if (trace) {
+        trace->coverage_echo.line(coverage_echo, {slice, particles, area, st.covered_area(k), total_pixels,
                                                     st.covered_area(k) / total_pixels * 60.0000038f});
-        run.out(kAreaTableEcho).line(area_echo, {slice, particles, total_area, average_size, area_fraction});
+        trace->area_echo.line(area_echo, {slice, particles, total_area, average_size, area_fraction});
       }
     }
   } catch (const ReadError& e) {
@@ -76,8 +77,8 @@ void read_area_table(RunContext& run) {
     st.solids_area_fraction(k) = st.covered_area(k) / total_pixels * 0.6f * (total_pixels / max_covered_area);
   }
 
-  run.console().free({});
-  run.console().free({"Begin reading the centroid file;"});
+  console.free({});
+  console.free({"Begin reading the centroid file;"});
 
   // Five-frame running mean, in place and in ascending order: the two frames before i are
   // already smoothed when frame i is. At NF-2 the last frame stands in for both frames
@@ -89,9 +90,7 @@ void read_area_table(RunContext& run) {
     s(i) = (s(nf - 4) + s(nf - 3) + s(nf - 2) + s(nf) + s(nf)) / 5.0f;
   }
 
-  OutFile& report = run.out(kConcentrationReport);
-  report.text("Frame        Relative_Particle_Concentration     solids_area_fraction");
-  report.text("                          (%)                                        ");
+  write_header(report, kConcentrationReport);
   for (k = 1; k <= nf; ++k)
     report.line(report_row, {k, st.Relative_Particle_Concentration(k) * 100.0f, st.solids_area_fraction(k)});
 }

@@ -5,6 +5,7 @@
 
 #include "common/fatal.h"
 #include "common/layout.h"
+#include "data/output_files.h"
 
 namespace trajid {
 
@@ -76,7 +77,8 @@ std::int64_t count_centroid_lines(FreeFormReader& in, bool five_columns, OutFile
   return count;
 }
 
-void load_centroid_lines(FreeFormReader& in, bool five_columns, std::int32_t n, Store& st, OutFile* echo) {
+void load_centroid_lines(FreeFormReader& in, bool five_columns, std::int32_t n, CentroidTable& st,
+                         CentroidStatus& status, OutFile* echo) {
   // Both ignored integer columns of the 6-column layout go to one scratch value, so the
   // row shows column 5 twice.
   static const Layout echo6(R"(I8,2X,I5,2X,F7.1,2X,F7.1,1X,I5,1X,I9)");
@@ -104,24 +106,25 @@ void load_centroid_lines(FreeFormReader& in, bool five_columns, std::int32_t n, 
       st.x(i) = x;
       st.y(i) = y;
       st.frame_of_centroid(i) = frame;
-      st.status_centroid(i) = STATUS_FREE;
+      status.status_centroid(i) = STATUS_FREE;
       prev_frame = frame;
     }
   } catch (const ReadError& e) {
     data_line_failed(in, e, i, five_columns);
   }
+  st.total_no_centroids = n;
+  // The frame before the first centroid: frame 1 when the list starts there, otherwise 0
+  // (the frame index treats frames 1..F-1 before a first frame F as a gap).
+  if (st.frame_of_centroid.contains(0)) st.frame_of_centroid(0) = (n == 0 || st.frame_of_centroid(1) == 1) ? 1 : 0;
 }
 
-void read_centroid_list(RunContext& run) {
-  const Params& par = run.par;
-  OutFile& console = run.console();
-  FreeFormReader& in = run.files.input(kCentroidList);
+void read_centroid_list(const Params& par, FreeFormReader& in, OutFile& console, CentroidTable& centroids,
+                        CentroidStatus& status, const CentroidListTrace* trace) {
   const bool five_columns = par.number_of_columns == 5;
-  const bool debug = par.debug_on();
 
   console.free({"Counting total_no_centroids in the number_of_frames_to_analyze, which is:",
                 par.number_of_frames_to_analyze, "  frames"});
-  const std::int64_t count = count_centroid_lines(in, five_columns, debug ? &run.out(kCentroidCountingEcho) : nullptr);
+  const std::int64_t count = count_centroid_lines(in, five_columns, trace ? &trace->counting_echo : nullptr);
   console.free({"******************"});
   console.free({"Number of frames to be analyzed is", par.number_of_frames_to_analyze});
   console.free({"The total number of centroids is in all frames is", count});
@@ -130,10 +133,10 @@ void read_centroid_list(RunContext& run) {
     fatal(list_name() + ": the list holds " + std::to_string(count) +
           " data lines, more than TOTAL_NUMBER_OF_CENTROIDS = " + std::to_string(par.TOTAL_NUMBER_OF_CENTROIDS) +
           " of the parameter file; raise TOTAL_NUMBER_OF_CENTROIDS to at least " + std::to_string(count));
-  run.total_no_centroids = static_cast<std::int32_t>(count);
 
   in.rewind();
-  load_centroid_lines(in, five_columns, run.total_no_centroids, run.st, debug ? &run.out(kCentroidEcho) : nullptr);
+  load_centroid_lines(in, five_columns, static_cast<std::int32_t>(count), centroids, status,
+                      trace ? &trace->centroid_echo : nullptr);
   console.free({"Finished reading the centroid file;"});
 }
 

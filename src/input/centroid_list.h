@@ -6,13 +6,22 @@
 
 #include "common/free_form_reader.h"
 #include "common/out_file.h"
-#include "driver/run_context.h"
+#include "data/params.h"
+#include "data/run_data.h"
 
 namespace trajid {
 
-// Counts the data lines of the centroid list, then loads them into the centroid table;
-// sets run.total_no_centroids.
-void read_centroid_list(RunContext& run);
+// The two debugging echoes of the centroid list.
+struct CentroidListTrace {
+  OutFile& counting_echo;
+  OutFile& centroid_echo;
+};
+
+// Counts the data lines of the centroid list, then loads them into the centroid table
+// (which then holds total_no_centroids) and marks every centroid free. trace is null when
+// debugging is off.
+void read_centroid_list(const Params& par, FreeFormReader& in, OutFile& console, CentroidTable& centroids,
+                        CentroidStatus& status, const CentroidListTrace* trace);
 
 // The two passes, as read_centroid_list runs them (exposed for the read benchmark).
 //
@@ -22,8 +31,10 @@ void read_centroid_list(RunContext& run);
 std::int64_t count_centroid_lines(FreeFormReader& in, bool five_columns, OutFile* echo);
 
 // Loading pass: reads the header line, then data lines 1..n into centroid numbers 1..n
-// (label, x, y, frame; status free). echo, when given, receives one centroid-echo row per
+// (label, x, y, frame; status free) and sets entry 0 of frame_of_centroid to the frame
+// before the first centroid. echo, when given, receives one centroid-echo row per
 // centroid. Stops the run at a frame number below 1 or below the frame of the line before.
-void load_centroid_lines(FreeFormReader& in, bool five_columns, std::int32_t n, Store& st, OutFile* echo);
+void load_centroid_lines(FreeFormReader& in, bool five_columns, std::int32_t n, CentroidTable& centroids,
+                         CentroidStatus& status, OutFile* echo);
 
 }  // namespace trajid

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "common/layout.h"
+#include "common/out_file.h"
 
 namespace trajid {
 
-void build_frame_index(RunContext& run) {
+void build_frame_index(std::int32_t frames_to_analyze, const CentroidTable& st, FrameIndex& index,
+                       OutFile* trace) {
   static const Layout t1(R"("Starting into centroid loop  frame_number=",I7,"  centroid_counter=",I7)");
   static const Layout t2(R"("Still in frame ",I7," for centroid ",I7)");
   static const Layout t3(
@@ -19,19 +21,17 @@ void build_frame_index(RunContext& run) {
   static const Layout t8(
       R"("frame ",I7," first_centroid_in_frame(",I5,")=",I7,"  last_centroid_in_frame(",I5,")=",I7)");
 
-  Store& st = run.st;
-  const std::int32_t n = run.total_no_centroids;
-  OutFile* trace = run.par.debug_on() ? &run.out(kFrameIndexTrace) : nullptr;
-  auto& count = st.number_of_centroids_in_frame;
-  auto& first = st.first_centroid_in_frame;
-  auto& last = st.last_centroid_in_frame;
+  const std::int32_t n = st.total_no_centroids;
+  auto& count = index.number_of_centroids_in_frame;
+  auto& first = index.first_centroid_in_frame;
+  auto& last = index.last_centroid_in_frame;
 
   // The list was checked while loading: frames start at 1 or later and never decrease,
   // so the last centroid holds the highest frame. The index covers the analysed frames
   // and every frame of the list (the search follows paths past the analysed window), and
   // always frame 1, which holds the start of the pass.
   const std::int64_t highest = n > 0 ? st.frame_of_centroid(n) : 0;
-  const std::int64_t frames = std::max<std::int64_t>({run.par.number_of_frames_to_analyze, highest, 1});
+  const std::int64_t frames = std::max<std::int64_t>({frames_to_analyze, highest, 1});
   count.allocate("number_of_centroids_in_frame", 1, frames);
   first.allocate("first_centroid_in_frame", 1, frames);
   last.allocate("last_centroid_in_frame", 1, frames);
@@ -40,7 +40,6 @@ void build_frame_index(RunContext& run) {
   // first centroid opens frame 1; otherwise frame 0, so that the first centroid closes the
   // gap of frames 1..F-1 before its frame F like any other gap.
   std::int32_t prev = (n == 0 || st.frame_of_centroid(1) == 1) ? 1 : 0;
-  if (st.frame_of_centroid.contains(0)) st.frame_of_centroid(0) = prev;
   count(1) = 0;
   first(1) = 1;
   std::int32_t f = 1;
@@ -93,18 +92,10 @@ void build_frame_index(RunContext& run) {
   }
 }
 
-void write_centroids_per_frame(RunContext& run) {
-  const Store& st = run.st;
-  OutFile& out = run.out(kCentroidsPerFrame);
-  for (std::int64_t t = 1; t <= run.par.number_of_frames_to_analyze; ++t)
-    out.free({t, st.number_of_centroids_in_frame(t), st.first_centroid_in_frame(t), st.last_centroid_in_frame(t)});
-}
-
-FrameRange frame_range(const Store& st, std::int64_t t) {
-  if (!st.number_of_centroids_in_frame.contains(t)) return {0, -1};
-  const std::int32_t first = st.first_centroid_in_frame(t);
-  if (st.number_of_centroids_in_frame(t) <= 0) return {first, first - 1};
-  return {first, st.last_centroid_in_frame(t)};
+void write_centroids_per_frame(std::int32_t frames_to_analyze, const FrameIndex& index, OutFile& out) {
+  for (std::int64_t t = 1; t <= frames_to_analyze; ++t)
+    out.free({t, index.number_of_centroids_in_frame(t), index.first_centroid_in_frame(t),
+              index.last_centroid_in_frame(t)});
 }
 
 }  // namespace trajid

@@ -19,8 +19,9 @@ bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 }  // namespace
 
-void CandidateScan::build(const Store& st, std::int32_t total_centroids, bool literal) {
-  st_ = &st;
+void CandidateScan::build(const CentroidTable& st, const FrameIndex& frames, bool literal) {
+  frames_ = &frames;
+  const std::int32_t total_centroids = st.total_no_centroids;
   literal_ = literal;
   sx_.clear();
   sy_.clear();
@@ -57,7 +58,7 @@ void CandidateScan::build(const Store& st, std::int32_t total_centroids, bool li
 void CandidateScan::candidates(std::int64_t t, std::int32_t start, std::span<const Disc> discs,
                                std::vector<std::int32_t>& out) const {
   out.clear();
-  const FrameRange r = frame_range(*st_, t);
+  const FrameRange r = frames_->range(t);
   if (r.empty()) return;
   const std::int32_t from = std::max(start, r.first);
   bool whole_frame = literal_;

@@ -10,9 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "driver/store.h"
-#include "input/frame_index.h"
-#include "tracking/direction_criteria.h"
+#include "data/run_data.h"
 
 namespace trajid {
 
@@ -23,9 +21,9 @@ struct Disc {
 
 class CandidateScan {
  public:
-  // literal: offer whole frames. Otherwise sorts the loaded centroids 1..total_centroids
-  // of every frame along x.
-  void build(const Store& st, std::int32_t total_centroids, bool literal);
+  // literal: offer whole frames. Otherwise sorts the loaded centroids of every frame
+  // along x. Keeps references to both tables.
+  void build(const CentroidTable& centroids, const FrameIndex& frames, bool literal);
 
   // Fills out with the centroids of frame t numbered from start on that may lie in one
   // of the discs, ascending. Each caller keeps its own list: a tree is grown while the
@@ -35,7 +33,7 @@ class CandidateScan {
   bool literal() const { return literal_; }
 
  private:
-  const Store* st_ = nullptr;
+  const FrameIndex* frames_ = nullptr;
   bool literal_ = true;
   // The centroids of each frame sorted along x, stored in the frame's own range of
   // centroid numbers: entries first..last of these arrays belong to the frame whose

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "common/angles.h"
+
 namespace trajid {
 
 void additional_exogenous_criteria(char& answer, Point c1, Point cc, float dist_1_to_cc,
@@ -9,7 +11,7 @@ void additional_exogenous_criteria(char& answer, Point c1, Point cc, float dist_
   if (answer != 'y') return;
   const float dx = cc.x - c1.x;
   const float dy = cc.y - c1.y;
-  const float a = std::atan2(dy, dx) * 57.29578f;
+  const float a = std::atan2(dy, dx) * kDegreesPerRadian;
   const float s = std::sqrt(dx * dx + dy * dy);
   // every rule that holds overwrites the answer; later rules win
   if (dx < -5.0f) answer = 'n';

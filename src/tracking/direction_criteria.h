@@ -3,11 +3,9 @@
 // the step lies across the image, how far it advances along x, its direction and length.
 // They only act on a step that was already accepted.
 
-namespace trajid {
+#include "data/run_data.h"
 
-struct Point {
-  float x, y;
-};
+namespace trajid {
 
 // answer is 'y' or 'n'; rewritten in place. dist_1_to_cc is the distance value the caller
 // hands in (see the callers).

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/layout.h"
+#include "common/out_file.h"
 
 namespace trajid {
 
@@ -18,12 +19,17 @@ float guarded(float side) { return std::fabs(side) < 1e-5f ? 1e-4f : side; }
 
 }  // namespace
 
-char search_DSA(RunContext& run, const DsaInput& in) {
+Disc dsa_reach(Point p0, Point p1, float Acc_max) { return {p0, (2.0f + Acc_max) * distance(p0, p1)}; }
+
+Disc slow_particle_reach(Point p1, float distance_to_detect_very_slow_particles) {
+  return {p1, distance_to_detect_very_slow_particles};
+}
+
+char search_DSA(const Params& par, OutFile* trace_file, const DsaInput& in) {
   static const Layout trace(
       R"("c0=",I8," : c1=",I8,"  cc=",I8," : dist_0_to_cc=",F8.3," : r_min=",F8.3," r_max=",F8.3," : ang_cand=",F9.4," ang_search=",F9.4)");
   static const Layout trace_found(
       R"("c0=",I8," : c1=",I8,"  cc=",I8," : dist_0_to_cc=",F8.3," : r_min=",F8.3," r_max=",F8.3," : ang_cand=",F9.4," ang_search=",F9.4," Found in DSA")");
-  const Params& par = run.par;
   char answer = 'n';
   float r_min = 0.0f;
   float ang_cand = 0.0f;
@@ -48,9 +54,8 @@ char search_DSA(RunContext& run, const DsaInput& in) {
   }
   if (par.criteria_on())
     additional_exogenous_criteria(answer, in.p1, in.pc, slow_distance, par.max_distance_between_cent_of_a_traj);
-  if (par.debug_on())
-    run.out(kSearchTrace)
-        .line(answer == 'y' ? trace_found : trace,
+  if (trace_file)
+    trace_file->line(answer == 'y' ? trace_found : trace,
               {in.c0, in.c1, in.cc, dist_0_to_cc, r_min, r_max, ang_cand, in.ang_search});
   return answer;
 }

@@ -3,7 +3,8 @@
 // ahead of its last step c0 -> c1, in which the next point cc must lie.
 #include <cstdint>
 
-#include "driver/run_context.h"
+#include "data/params.h"
+#include "tracking/candidate_scan.h"
 #include "tracking/direction_criteria.h"
 
 namespace trajid {
@@ -14,8 +15,17 @@ struct DsaInput {
   float Acc_min, Acc_max, ang_search;
 };
 
-// Returns 'y' when cc is accepted as the descendant of c1; writes the trace line when
-// debugging outputs are on.
-char search_DSA(RunContext& run, const DsaInput& in);
+class OutFile;
+
+// Returns 'y' when cc is accepted as the descendant of c1; writes the trace line to trace
+// (null when debugging is off).
+char search_DSA(const Params& par, OutFile* trace, const DsaInput& in);
+
+// Where search_DSA can accept a centroid after the step p0 -> p1: inside the outer circle
+// of the annular sector, around p0 ...
+Disc dsa_reach(Point p0, Point p1, float Acc_max);
+// ... or, when distance_to_detect_very_slow_particles is positive, within that distance of
+// p1. The direction criteria only ever turn an acceptance into a rejection and back.
+Disc slow_particle_reach(Point p1, float distance_to_detect_very_slow_particles);
 
 }  // namespace trajid

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "common/layout.h"
-#include "driver/platform.h"
+#include "common/out_file.h"
+#include "common/platform.h"
+#include "tracking/identification.h"
 
 namespace trajid {
 
@@ -42,9 +44,8 @@ bool search_schedule_ends(const Params& par) {
   }
 }
 
-void prepare_frame(RunContext& run, SearchLevel& level) {
+void prepare_frame(const Params& par, OutFile& search_levels, SearchLevel& level) {
   static const Layout trace_row(R"(F10.5,13X,F10.5,3X,F10.5,7X,F10.5,3X,F10.5,3X)");
-  const Params& par = run.par;
   level.Vsearch_pixels = level.Vsearch / par.pixel_size;
   level.r_max = level.Vsearch_pixels * par.time_between_frames;
   level.level_fraction =
@@ -63,8 +64,7 @@ void prepare_frame(RunContext& run, SearchLevel& level) {
   level.level_Acc_min = (par.Acc_min_start - par.Acc_min_end) * level.decay_weight + par.Acc_min_end;
   level.level_Acc_max = (par.Acc_max_start - par.Acc_max_end) * level.decay_weight + par.Acc_max_end;
 
-  run.out(kSearchLevels)
-      .line(trace_row, {level.Vsearch, par.exp_decay_base, level.level_search_angle, level.level_Acc_min,
+  search_levels.line(trace_row, {level.Vsearch, par.exp_decay_base, level.level_search_angle, level.level_Acc_min,
                         level.level_Acc_max});
 
   const float ratio = par.particle_diameter / level.Vsearch * par.time_between_frames;
@@ -75,23 +75,24 @@ void prepare_frame(RunContext& run, SearchLevel& level) {
   level.Acc_max = q > level.level_Acc_max ? 1.25f * level.level_Acc_max : level.level_Acc_max;
 }
 
-void write_progress_lines(RunContext& run, const SearchLevel& level, std::int32_t frame) {
+void write_progress_lines(const Params& par, const IdentificationFiles& files, std::int32_t traj_no,
+                          const SearchLevel& level, std::int32_t frame) {
   static const Layout console_line(
       R"("frame=",I7,":  Vsearch=",F8.4,":   traj=",I7,":   loop ",F6.0," of ",F6.0," time=",F9.2," fs_time=",F9.2,"  start_calc_time=",F9.2)");
   static const Layout record_line(R"(I7,"  Vs=",F8.4,"  tr=",I7,"  time=",F8.1)");
-  const Params& par = run.par;
   const float now = processor_time();
+  const float t2 = files.search_start;
   const float velocity = level.Vsearch_pixels * par.field_of_view_width / par.x_pixels;
-  run.console().line(console_line, {frame, velocity, run.traj_no, level.level_number, par.no_increments,
-                                    now - run.t2, now, run.t2});
-  run.out(kRecordedScreen).line(record_line, {frame, velocity, run.traj_no, now - run.t2});
+  files.console.line(console_line,
+                     {frame, velocity, traj_no, level.level_number, par.no_increments, now - t2, now, t2});
+  files.recorded_screen.line(record_line, {frame, velocity, traj_no, now - t2});
 }
 
-void reduce_for_concentration(const RunContext& run, SearchLevel& level, std::int64_t t) {
-  const Table<float>& rpc = run.st.Relative_Particle_Concentration;
+void reduce_for_concentration(const Params& par, const Coverage& coverage, SearchLevel& level, std::int64_t t) {
+  const Table<float>& rpc = coverage.Relative_Particle_Concentration;
   // frames beyond the area table count as empty
   const float c = rpc.contains(t) ? rpc(t) : 0.0f;
-  const float f = (1.0f - c) * run.par.reduction_in_search_parameters_at_max_conc;
+  const float f = (1.0f - c) * par.reduction_in_search_parameters_at_max_conc;
   level.search_angle = level.level_search_angle * f;
   level.Acc_min = level.level_Acc_min * f;
   level.Acc_max = level.level_Acc_max * f;

@@ -3,7 +3,8 @@
 // parameters every test derives from it.
 #include <cstdint>
 
-#include "driver/run_context.h"
+#include "data/params.h"
+#include "data/run_data.h"
 
 namespace trajid {
 
@@ -33,13 +34,18 @@ bool next_search_level(const Params& par, SearchLevel& level);
 // some level at max_search_velocity, after rounding.
 bool search_schedule_ends(const Params& par);
 
-// Level values for a frame about to be searched, with one row of the search-level trace.
-void prepare_frame(RunContext& run, SearchLevel& level);
+class OutFile;
+struct IdentificationFiles;
 
-// The progress lines of a searched frame, console and recorded-screen file.
-void write_progress_lines(RunContext& run, const SearchLevel& level, std::int32_t frame);
+// Level values for a frame about to be searched, with one row of the search-level file.
+void prepare_frame(const Params& par, OutFile& search_levels, SearchLevel& level);
+
+// The progress lines of a searched frame, console and recorded-screen file; traj_no is
+// the count of real trajectories so far.
+void write_progress_lines(const Params& par, const IdentificationFiles& files, std::int32_t traj_no,
+                          const SearchLevel& level, std::int32_t frame);
 
 // Search angle and acceleration bounds shrunk by the particle concentration of frame t.
-void reduce_for_concentration(const RunContext& run, SearchLevel& level, std::int64_t t);
+void reduce_for_concentration(const Params& par, const Coverage& coverage, SearchLevel& level, std::int64_t t);
 
 }  // namespace trajid

@@ -1,15 +1,17 @@
 #pragma once
 // State of the identification shared by the progenitor scan, the tree growing and the
-// selection: the current level and frame, the candidate scan, the path record of the tree
-// being grown, and what each stored candidate keeps of its imaginary points.
+// selection: what the search reads, the stores it fills, the current level and frame,
+// the candidate scan and the path record of the tree being grown.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/fatal.h"
-#include "driver/run_context.h"
+#include "data/params.h"
+#include "data/run_data.h"
 #include "tracking/candidate_scan.h"
+#include "tracking/identification.h"
 #include "tracking/search_schedule.h"
 
 namespace trajid {
@@ -35,54 +37,42 @@ struct PathRecord {
   }
 };
 
-// Positions and frames of the imaginary points of the stored candidates, as they were at
-// the store: later trees of the same progenitor give out the same temporary numbers again.
-struct CandidateImaginaries {
-  std::vector<std::int64_t> first;  // per candidate: its first entry in the pool
-  std::vector<float> x, y;
-  std::vector<std::int32_t> frame;
-
-  void clear() {
-    x.clear();
-    y.clear();
-    frame.clear();
-  }
-};
-
 struct Search {
+  Search(const IdentificationInput& in, IdentificationStores& stores, const IdentificationFiles& files)
+      : par(in.par),
+        centroids(in.centroids),
+        frames(in.frames),
+        coverage(in.coverage),
+        status(stores.status),
+        candidates(stores.candidates),
+        reals(stores.reals),
+        files(files),
+        limits(store_limits(in.par)) {}
+
+  // what the search reads
+  const Params& par;
+  const CentroidTable& centroids;
+  const FrameIndex& frames;
+  const Coverage& coverage;
+  // what it fills
+  CentroidStatus& status;
+  CandidateStore& candidates;
+  RealTrajectoryStore& reals;
+  // what it writes
+  IdentificationFiles files;
+  RealTrajectoryConsumer* consumer = nullptr;
+
+  StoreLimits limits;
   SearchLevel level;
   std::int32_t scan_frame = 0;
   CandidateScan scan;
   PathRecord path;
-  CandidateImaginaries cand_imag;
-  std::vector<Disc> discs;                       // scratch
-  std::vector<std::int32_t> first_descendants;   // of the current progenitor
-  std::vector<std::int32_t> descendants;         // of the current tree position
+  std::vector<Disc> discs;                      // scratch
+  std::vector<std::int32_t> first_descendants;  // of the current progenitor
+  std::vector<std::int32_t> descendants;        // of the current tree position
+
+  // The search trace, null when debugging is off.
+  OutFile* trace() const { return files.trace ? &files.trace->search : nullptr; }
 };
-
-// Row of a temporary imaginary centroid of the tree being grown.
-inline std::size_t tree_imaginary_row(const Store& st, std::int32_t c) {
-  if (c == 0) fatal("internal error: centroid 0 on a path");
-  const std::size_t row = ImaginaryStore::row(c);
-  if (row >= st.temporary_imaginary.x.size())
-    fatal("internal error: imaginary centroid " + std::to_string(c) + " unknown");
-  return row;
-}
-
-// Position, status and frame of a point of the tree being grown: a loaded centroid or a
-// temporary imaginary one.
-inline Point tree_point(const Store& st, std::int32_t c) {
-  if (c > 0) return {st.x(c), st.y(c)};
-  const std::size_t row = tree_imaginary_row(st, c);
-  return {st.temporary_imaginary.x[row], st.temporary_imaginary.y[row]};
-}
-
-inline std::int32_t tree_status(const Store& st, std::int32_t c) {
-  return c > 0 ? st.status_centroid(c) : st.temporary_imaginary.status[tree_imaginary_row(st, c)];
-}
-
-inline std::int32_t tree_frame(const Store& st, std::int32_t c) {
-  return c > 0 ? st.frame_of_centroid(c) : st.temporary_imaginary.frame[tree_imaginary_row(st, c)];
-}
 
 }  // namespace trajid

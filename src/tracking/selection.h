@@ -1,12 +1,14 @@
 #pragma once
 // Choice of the real trajectory of a progenitor among its candidates, the claim of its
-// centroids, and its hand-off to the analysis.
+// centroids, and its hand-off to the consumer.
 #include <cstdint>
 
 #include "tracking/search_state.h"
 
 namespace trajid {
 
-void select_real_trajectory(RunContext& run, Search& search);
+// Accepts the longest candidate of the current progenitor, if it has more than two points,
+// as a real trajectory and hands it to the consumer.
+void select_real_trajectory(Search& search);
 
 }  // namespace trajid

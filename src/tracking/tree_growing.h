@@ -7,6 +7,6 @@
 
 namespace trajid {
 
-void grow_tree(RunContext& run, Search& search, std::int32_t p, std::int32_t first_desc);
+void grow_tree(Search& search, std::int32_t p, std::int32_t first_desc);
 
 }  // namespace trajid

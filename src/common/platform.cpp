@@ -1,4 +1,4 @@
-#include "driver/platform.h"
+#include "common/platform.h"
 
 #include <unistd.h>
 

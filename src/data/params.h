@@ -6,9 +6,6 @@
 
 namespace trajid {
 
-class FreeFormReader;
-class OutFile;
-
 struct Params {
   // camera set-up
   std::int32_t starting_frame = 0;
@@ -42,6 +39,7 @@ struct Params {
   float criterion_1 = 0.0f;
   std::int32_t order_of_polynomial_for_curve_fitting_trajectories = 0;
   // output
+  std::int32_t not_used = 0;  // a value line the run reads and ignores
   float coloring_speed_low = 0.0f, coloring_speed_high = 0.0f;
   std::string velocity_class_files = " ";  // first character as read
   std::int32_t debugging = 0;
@@ -57,16 +55,5 @@ struct Params {
   bool debug_on() const { return static_cast<float>(debugging) > 0.1f; }
   bool concentration_reduction_on() const { return decrease_DSA_with_particle_concentration == 1; }
 };
-
-// The parameter file is read in three stretches, with its console echo; the run driver
-// writes the run-start banner after the first and the memory report and pause after the
-// second.
-void read_params_opening(FreeFormReader& in);                                  // lines 1, 2
-void read_params_capacities(FreeFormReader& in, OutFile& console, Params& par);  // lines 3 to 13
-void read_params_rest(FreeFormReader& in, OutFile& console, Params& par);        // lines 14 to 43
-
-// Values for which the search schedule never ends or is undefined, and fits the fit
-// storage cannot hold, stop the run here with a message naming the parameter.
-void check_params(const Params& par);
 
 }  // namespace trajid

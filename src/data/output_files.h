@@ -1,7 +1,10 @@
 #pragma once
 // The run's file set: 43 files at fixed relative paths, opened at the start in this
-// order and kept open until the run ends, plus the console.
+// order and kept open until the run ends, plus the console. The table of files in
+// output_files.cpp is the one place that gives each file its path, its header lines and
+// its closing line.
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "common/free_form_reader.h"
@@ -56,7 +59,25 @@ enum FileId : int {
 };
 constexpr int kFileCount = 43;
 
-// The path of file #id as the run spells it ("..\trajectory_identification\...").
+// Who writes a file's header lines: the driver, with the other headers just before the
+// search starts, or the phase that writes the file, right before its rows.
+enum class HeaderTime : std::uint8_t { BeforeSearch, ByPhase };
+
+struct FileSpec {
+  FileId id;
+  const char* path;  // as the run spells it ("..\trajectory_identification\...")
+  std::array<const char*, 5> header{};  // lines in order, up to the first null
+  HeaderTime header_time = HeaderTime::BeforeSearch;
+  const char* closing = nullptr;  // the last line, written when the search is over
+};
+
+// The entry of file #id (1 to 43).
+const FileSpec& file_spec(int id);
+
+// The header lines of file #id, to out.
+void write_header(OutFile& out, FileId id);
+
+// The path of file #id as the run spells it; "" outside 1 to 43.
 const char* spelled_path(int id);
 
 struct FileSet {
@@ -68,7 +89,12 @@ struct FileSet {
   OutFile& operator[](FileId id) { return out[static_cast<std::size_t>(id)]; }
 
   // Opens all 43 files in table order; the first that cannot be opened ends the run.
-  void open_all();
+  // Relative paths start from workdir (empty: the working directory of the process).
+  void open_all(const std::string& workdir = {});
+  // The header lines of the files whose header is due at this time, in table order.
+  void write_headers(HeaderTime when);
+  // The closing line of every file that has one, in table order.
+  void write_closing_lines();
   // Flushes and closes everything; what was written stays.
   void close_all();
 };

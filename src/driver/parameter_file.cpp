@@ -1,22 +1,64 @@
-#include "driver/params.h"
+#include "driver/parameter_file.h"
 
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <variant>
+
+#include "common/angles.h"
 #include "common/fatal.h"
 #include "common/free_form_reader.h"
 #include "common/layout.h"
 #include "common/out_file.h"
-#include "driver/file_set.h"
+#include "common/angles.h"
+#include "data/output_files.h"
+#include "data/parameter_lines.h"
 
 namespace trajid {
 
 namespace {
 
-void comment_line(FreeFormReader& in) { (void)in.read_chars(3); }
+// Line `line` of the file, which the table must describe as expected: a comment line is
+// read only for its first characters; a value line fills its values in par. A text value
+// takes the first three characters of its line.
+void read_line(FreeFormReader& in, Params& par, int line, int expected_values) {
+  const ParameterLine& spec = parameter_line(line);
+  if (spec.count != expected_values)
+    throw std::logic_error("parameter line " + std::to_string(line) + " is not laid out as read");
+  if (spec.count == 0) {
+    (void)in.read_chars(3);
+    return;
+  }
+  if (auto* text = std::get_if<std::string Params::*>(&spec.values[0].slot)) {
+    par.*(*text) = in.read_chars(3);
+    return;
+  }
+  auto slot = [&par](const ParameterSlot& s) {
+    return std::visit(
+        [&par](auto member) -> FreeFormReader::Slot {
+          if constexpr (std::is_same_v<decltype(member), std::string Params::*>)
+            throw std::logic_error("a text value shares its line");
+          else
+            return FreeFormReader::Slot(par.*member);
+        },
+        s);
+  };
+  if (spec.count == 1)
+    in.read({slot(spec.values[0].slot)});
+  else
+    in.read({slot(spec.values[0].slot), slot(spec.values[1].slot)});
+}
+
+void comment_lines(FreeFormReader& in, Params& par, int first) {
+  read_line(in, par, first, 0);
+  read_line(in, par, first + 1, 0);
+}
 
 }  // namespace
 
 void read_params_opening(FreeFormReader& in) {
-  comment_line(in);
-  comment_line(in);
+  Params unused;
+  comment_lines(in, unused, 1);
 }
 
 void read_params_capacities(FreeFormReader& in, OutFile& console, Params& par) {
@@ -24,103 +66,107 @@ void read_params_capacities(FreeFormReader& in, OutFile& console, Params& par) {
 
   console.free({});
   console.free({"******************** Camera Setup Parameters ********************** "});
-  in.read({par.starting_frame, par.number_of_frames_to_analyze});
+  read_line(in, par, 3, 2);
   console.free({"Analyzing ", par.number_of_frames_to_analyze, " frames starting with frame ", par.starting_frame});
-  in.read({par.time_between_frames});
+  read_line(in, par, 4, 1);
   const float frame_rate = 1.0f / par.time_between_frames;
   const float microseconds = par.time_between_frames * 1000000.0f;
   console.free({"Frame rate is ", frame_rate, " frames per sec and time between frames is", microseconds, " microseconds"});
   console.free({});
-  in.read({par.x_pixels, par.y_pixels});
+  read_line(in, par, 5, 2);
   console.line(e5, {par.x_pixels, par.y_pixels});
-  in.read({par.field_of_view_width, par.field_of_view_height});
+  read_line(in, par, 6, 2);
   console.free({"Field-of-view size: width=", par.field_of_view_width * 1000.0f, " mm: height=",
                 par.field_of_view_height * 1000.0f, " mm"});
-  in.read({par.particle_diameter});
+  read_line(in, par, 7, 1);
   console.free({"particle_diameter =", par.particle_diameter * 1000000.0f, " microns"});
   console.free({});
 
-  comment_line(in);
-  comment_line(in);
-  in.read({par.TOTAL_NUMBER_OF_CENTROIDS});
-  in.read({par.TOTAL_NUMBER_REAL_TRAJS});
-  in.read({par.MAX_TRAJ_LENGTH});
-  in.read({par.MAX_CAND_TRAJ});
+  comment_lines(in, par, 8);
+  read_line(in, par, 10, 1);
+  read_line(in, par, 11, 1);
+  read_line(in, par, 12, 1);
+  read_line(in, par, 13, 1);
   console.free({"TOTAL_NUMBER_OF_CENTROIDS=", static_cast<long long>(par.TOTAL_NUMBER_OF_CENTROIDS)});
   console.free({"number_of_frames_to_analyze=", par.number_of_frames_to_analyze, "  TOTAL NUMBER REAL TRAJs=",
                 par.TOTAL_NUMBER_REAL_TRAJS});
   console.free({"MAX TRAJ LENGTH=", par.MAX_TRAJ_LENGTH, " MAX CAND TRAJ=", par.MAX_CAND_TRAJ});
 }
 
-void read_params_rest(FreeFormReader& in, OutFile& console, Params& par) {
+namespace {
+
+// Lines 14 to 27: the search levels.
+void read_search_lines(FreeFormReader& in, OutFile& console, Params& par) {
   static const Layout e12(
       R"(" minimum search velocity (m/s)=",F10.6,": maximum search velocity (m/s)=",F7.2,": no increments",F5.0," exp_search=",F5.2)");
   static const Layout e13(R"(" search_angle_start= ",F7.3,"     search_angle_end= ",F6.3," degrees")");
   static const Layout e14(R"("      Acc_min_start= ",F7.3,"          Acc_min_end= ",F6.3)");
   static const Layout e15(R"("      Acc_max_start= ",F7.3,"          Acc_max_end= ",F6.3)");
 
-  comment_line(in);
-  comment_line(in);
+  comment_lines(in, par, 14);
   console.free({});
   console.free({"******************** Search Parameters ********************** "});
-  in.read({par.min_search_velocity, par.max_search_velocity});
-  in.read({par.no_increments, par.exp_search});
+  read_line(in, par, 16, 2);
+  read_line(in, par, 17, 2);
   console.line(e12, {par.min_search_velocity, par.max_search_velocity, par.no_increments, par.exp_search});
-  in.read({par.search_angle_start, par.search_angle_end});
-  console.line(e13, {par.search_angle_start * 57.2957802f, par.search_angle_end * 57.2957802f});
-  in.read({par.Acc_min_start, par.Acc_min_end});
+  read_line(in, par, 18, 2);
+  console.line(e13, {par.search_angle_start * kDegreesPerRadian, par.search_angle_end * kDegreesPerRadian});
+  read_line(in, par, 19, 2);
   console.line(e14, {par.Acc_min_start, par.Acc_min_end});
-  in.read({par.Acc_max_start, par.Acc_max_end});
+  read_line(in, par, 20, 2);
   console.line(e15, {par.Acc_max_start, par.Acc_max_end});
-  in.read({par.exp_decay_base});
+  read_line(in, par, 21, 1);
   console.free({"base for exp decay of search velocity=", par.exp_decay_base});
   console.free({});
-  in.read({par.min_traj_length_start, par.min_traj_length_end});
+  read_line(in, par, 22, 2);
   console.free({"starting and ending value for min traj length", par.min_traj_length_start, par.min_traj_length_end});
-  in.read({par.max_traj_length_start, par.max_traj_length_end});
+  read_line(in, par, 23, 2);
   console.free({"starting and ending value for max traj length", par.max_traj_length_start, par.max_traj_length_end});
-  in.read({par.distance_to_detect_very_slow_particles});
+  read_line(in, par, 24, 1);
   console.free({"distance_to_detect_very_slow_particles =", par.distance_to_detect_very_slow_particles, "  pixels"});
-  in.read({par.decrease_DSA_with_particle_concentration});
+  read_line(in, par, 25, 1);
   console.free({"decrease_DSA_with_particle_concentration=", par.decrease_DSA_with_particle_concentration});
-  in.read({par.reduction_in_search_parameters_at_max_conc});
+  read_line(in, par, 26, 1);
   console.free({"reduction_in_search_parameters_at_max_conc=", par.reduction_in_search_parameters_at_max_conc});
   console.free({});
-  in.read({par.max_no_of_cand_traj_allowed});
+  read_line(in, par, 27, 1);
   console.free({"max_no_of_cand_traj_allowed=", par.max_no_of_cand_traj_allowed});
+}
 
-  comment_line(in);
-  comment_line(in);
-  par.use_additional_exogenous_criteria_for_real_trajs = in.read_chars(3);
+// Lines 28 to 34: the direction criteria and the fit.
+void read_criteria_lines(FreeFormReader& in, OutFile& console, Params& par) {
+  comment_lines(in, par, 28);
+  read_line(in, par, 30, 1);
   if (par.criteria_on())
     console.free({"use_additional_exogenous_criteria_for_real_trajs ? = ",
                   par.use_additional_exogenous_criteria_for_real_trajs});
-  in.read({par.max_distance_between_cent_of_a_traj});
+  read_line(in, par, 31, 1);
   console.free({"max_distance_between_cent_of_a_traj=", par.max_distance_between_cent_of_a_traj});
   console.free({"C"});
-  in.read({par.apply_criteria_always});
+  read_line(in, par, 32, 1);
   console.free({"apply_criteria_always = ", par.apply_criteria_always,
                 par.apply_criteria_always > 0
                     ? " meaning that additional special criteria are applied even if centroids are not found in a search area."
                     : " meaning that additional special criteria are only applied if centroids are not found in a search area."});
-  in.read({par.criterion_1});
+  read_line(in, par, 33, 1);
   if (par.criteria_on()) console.free({"criterion_1: ", par.criterion_1});
-  in.read({par.order_of_polynomial_for_curve_fitting_trajectories});
+  read_line(in, par, 34, 1);
   console.free({"order_of_polynomial_for_curve_fitting_trajectories =",
                 par.order_of_polynomial_for_curve_fitting_trajectories});
+}
 
-  comment_line(in);
-  comment_line(in);
-  std::int32_t unused = 0;
-  in.read({unused});
-  in.read({par.coloring_speed_low, par.coloring_speed_high});
-  par.velocity_class_files = in.read_chars(3).substr(0, 1);
+// Lines 35 to 43: track colours, class files, debugging and the centroid list layout.
+void read_output_lines(FreeFormReader& in, OutFile& console, Params& par) {
+  comment_lines(in, par, 35);
+  read_line(in, par, 37, 1);
+  read_line(in, par, 38, 2);
+  read_line(in, par, 39, 1);
+  par.velocity_class_files = par.velocity_class_files.substr(0, 1);
   if (par.class_files_on()) console.free({"Additional MTrackJ files separated by velocity magnitudes will be written"});
 
-  comment_line(in);
-  comment_line(in);
+  comment_lines(in, par, 40);
   console.free({});
-  in.read({par.debugging});
+  read_line(in, par, 42, 1);
   if (par.debugging == 1) {
     console.free({});
     console.free({"DEBUGGING IS ON"});
@@ -128,9 +174,16 @@ void read_params_rest(FreeFormReader& in, OutFile& console, Params& par) {
   } else {
     console.free({"Debugging is off"});
   }
-  in.read({par.number_of_columns});
+  read_line(in, par, 43, 1);
   console.free({"Reading from Centroid_input_for_Traj_Ident.txt file with ", par.number_of_columns, " columns."});
+}
 
+}  // namespace
+
+void read_params_rest(FreeFormReader& in, OutFile& console, Params& par) {
+  read_search_lines(in, console, par);
+  read_criteria_lines(in, console, par);
+  read_output_lines(in, console, par);
   par.pixel_size = par.field_of_view_width / par.x_pixels;
   par.particle_image_area =
       0.785375f * (par.particle_diameter * par.particle_diameter) / (par.pixel_size * par.pixel_size);

@@ -1,0 +1,186 @@
+#include "data/run_data.h"
+
+#include <string>
+
+#include "common/fatal.h"
+#include "common/layout.h"
+#include "common/out_file.h"
+#include "data/params.h"
+
+namespace trajid {
+
+void memory_report(const Params& par, OutFile& console, OutFile& record) {
+  static const Layout empty_line(R"("")");
+  static const Layout title(R"("******************* Memory Usage *********************")");
+  static const Layout mb(R"("memory_required_by_largest_arrays =",F13.2," MegaBytes")");
+  static const Layout gb(R"("memory_required_by_largest_arrays =",F13.2," GigaBytes")");
+  // 64-bit integer arithmetic that wraps instead of overflowing: the products and sums in
+  // unsigned arithmetic, the division by 8 on the signed value, so that capacities whose
+  // estimate comes out negative give a negative estimate.
+  const std::uint64_t tc = static_cast<std::uint64_t>(par.TOTAL_NUMBER_OF_CENTROIDS);
+  const std::uint64_t rt = static_cast<std::uint64_t>(static_cast<std::int64_t>(par.TOTAL_NUMBER_REAL_TRAJS));
+  const std::uint64_t ml = static_cast<std::uint64_t>(static_cast<std::int64_t>(par.MAX_TRAJ_LENGTH));
+  const std::uint64_t nf = static_cast<std::uint64_t>(static_cast<std::int64_t>(par.number_of_frames_to_analyze));
+  const std::int64_t bits = static_cast<std::int64_t>((5 * tc + 3 * rt * ml + 10 * nf) * 64);
+  const std::int64_t bytes = bits / 8;
+  const float megabytes = static_cast<float>(bytes) / 1000000.0f;
+  const float gigabytes = megabytes / 1000.0f;
+
+  record.line(title, {});
+  console.line(empty_line, {});
+  console.line(mb, {megabytes});
+  record.line(empty_line, {});
+  record.line(mb, {megabytes});
+  console.line(gb, {gigabytes});
+  console.line(empty_line, {});
+  record.line(gb, {gigabytes});
+  record.line(empty_line, {});
+}
+
+StoreLimits store_limits(const Params& par) {
+  return {par.max_no_of_cand_traj_allowed, par.MAX_CAND_TRAJ, par.MAX_TRAJ_LENGTH, par.TOTAL_NUMBER_REAL_TRAJS};
+}
+
+void allocate_run_data(const Params& par, RunData& data) {
+  const std::int64_t tc = par.TOTAL_NUMBER_OF_CENTROIDS;
+  const std::int64_t rt = par.TOTAL_NUMBER_REAL_TRAJS;
+  const std::int64_t ml = par.MAX_TRAJ_LENGTH;
+  const std::int64_t mc = par.MAX_CAND_TRAJ;
+  const std::int64_t nf = par.number_of_frames_to_analyze;
+  CentroidTable& ct = data.centroids;
+  data.candidates.cand_traj.allocate("cand_traj", -1, mc, 1, ml + 10, false);
+  data.reals.real_traj.allocate("real_traj", 1, rt, 1, ml, false);
+  ct.x.allocate("x", 0, tc, false);
+  ct.y.allocate("y", 0, tc, false);
+  data.status.status_centroid.allocate("status_centroid", 0, tc, false);
+  ct.frame_of_centroid.allocate("frame_of_centroid", 0, tc, false);
+  data.candidates.cand_traj_length.allocate("cand_traj_length", -1, mc);
+  data.averages.traj_average_speed.allocate("traj_average_speed", 1, rt);
+  data.averages.traj_average_angle.allocate("traj_average_angle", 1, rt);
+  data.reals.real_traj_length.allocate("real_traj_length", 1, rt);
+  ct.centroid_label.allocate("centroid_label", -1, tc, false);
+  data.frames.number_of_centroids_in_frame.allocate("number_of_centroids_in_frame", 1, nf);
+  data.frames.first_centroid_in_frame.allocate("first_centroid_in_frame", 1, nf);
+  data.frames.last_centroid_in_frame.allocate("last_centroid_in_frame", 1, nf);
+  data.coverage.covered_area.allocate("covered_area", 1, nf);
+  data.coverage.Relative_Particle_Concentration.allocate("Relative_Particle_Concentration", 1, nf);
+  data.coverage.solids_area_fraction.allocate("solids_area_fraction", 1, nf);
+  data.reals.bind(ct);
+}
+
+void CandidateStore::clear() {
+  for (std::int32_t n = 1; n <= cand_traj_count; ++n) cand_traj_length(n) = 0;
+  cand_traj_count = 0;
+  kept_x_.clear();
+  kept_y_.clear();
+  kept_frame_.clear();
+}
+
+std::int32_t CandidateStore::add_imaginary(Point at, std::int32_t frame, std::int32_t status) {
+  imag_counter -= 1;
+  const std::int32_t ci = imag_counter;
+  ImaginaryStore& im = temporary_imaginary;
+  im.ensure(ci);
+  const std::size_t row = ImaginaryStore::row(ci);
+  im.x[row] = at.x;
+  im.y[row] = at.y;
+  im.frame[row] = frame;
+  im.status[row] = status;
+  return ci;
+}
+
+std::size_t CandidateStore::imaginary_row(std::int32_t c) const {
+  if (c == 0) fatal("internal error: centroid 0 on a path");
+  const std::size_t row = ImaginaryStore::row(c);
+  if (row >= temporary_imaginary.x.size())
+    fatal("internal error: imaginary centroid " + std::to_string(c) + " unknown");
+  return row;
+}
+
+Point CandidateStore::point(const CentroidTable& centroids, std::int32_t c) const {
+  if (c > 0) return {centroids.x(c), centroids.y(c)};
+  const std::size_t row = imaginary_row(c);
+  return {temporary_imaginary.x[row], temporary_imaginary.y[row]};
+}
+
+std::int32_t CandidateStore::status(const CentroidStatus& status, std::int32_t c) const {
+  return c > 0 ? status(c) : temporary_imaginary.status[imaginary_row(c)];
+}
+
+std::int32_t CandidateStore::frame(const CentroidTable& centroids, std::int32_t c) const {
+  return c > 0 ? centroids.frame_of_centroid(c) : temporary_imaginary.frame[imaginary_row(c)];
+}
+
+bool CandidateStore::store_path(const StoreLimits& limits, std::int32_t p, std::int32_t first_desc,
+                                const std::vector<std::int32_t>& cc_at, std::int32_t length) {
+  if (cand_traj_count > limits.max_candidates_allowed) return false;
+  const std::int32_t n = cand_traj_count + 1;
+  if (n > limits.MAX_CAND_TRAJ)
+    fatal("more than MAX_CAND_TRAJ = " + std::to_string(limits.MAX_CAND_TRAJ) +
+          " candidate trajectories for one progenitor; raise MAX_CAND_TRAJ");
+  if (static_cast<std::int64_t>(length) > static_cast<std::int64_t>(limits.MAX_TRAJ_LENGTH) + 10)
+    fatal("a candidate trajectory of " + std::to_string(length) + " points exceeds MAX_TRAJ_LENGTH + 10 = " +
+          std::to_string(static_cast<std::int64_t>(limits.MAX_TRAJ_LENGTH) + 10) + "; raise MAX_TRAJ_LENGTH");
+  cand_traj_count = n;
+  cand_traj_length(n) = length;
+  cand_traj(n, 1) = p;
+  cand_traj(n, 2) = first_desc;
+  if (kept_first_.size() <= static_cast<std::size_t>(n)) kept_first_.resize(static_cast<std::size_t>(n) + 1);
+  kept_first_[static_cast<std::size_t>(n)] = kept_x_.size();
+  for (std::int32_t k = 3; k <= length; ++k) {
+    const std::int32_t c = cc_at.at(static_cast<std::size_t>(k));
+    cand_traj(n, k) = c;
+    if (c < 0) {
+      const std::size_t row = imaginary_row(c);
+      kept_x_.push_back(temporary_imaginary.x[row]);
+      kept_y_.push_back(temporary_imaginary.y[row]);
+      kept_frame_.push_back(temporary_imaginary.frame[row]);
+    }
+  }
+  return true;
+}
+
+std::int32_t CandidateStore::longest() const {
+  if (cand_traj_count == 0) return 0;
+  std::int32_t chosen = 1;
+  for (std::int32_t n = 2; n <= cand_traj_count; ++n)
+    if (cand_traj_length(n) > cand_traj_length(chosen)) chosen = n;
+  return chosen;
+}
+
+std::int32_t RealTrajectoryStore::accept(const StoreLimits& limits, const CandidateStore& candidates, std::int32_t n,
+                                         CentroidStatus& status) {
+  const std::int32_t length = candidates.cand_traj_length(n);
+  if (traj_no >= limits.TOTAL_NUMBER_REAL_TRAJS)
+    fatal("more than TOTAL_NUMBER_REAL_TRAJS = " + std::to_string(limits.TOTAL_NUMBER_REAL_TRAJS) +
+          " real trajectories; raise TOTAL_NUMBER_REAL_TRAJS");
+  if (length > limits.MAX_TRAJ_LENGTH)
+    fatal("a real trajectory of " + std::to_string(length) + " points exceeds MAX_TRAJ_LENGTH = " +
+          std::to_string(limits.MAX_TRAJ_LENGTH) + "; raise MAX_TRAJ_LENGTH");
+  traj_no += 1;
+  const std::int32_t k = traj_no;
+  real_traj_length(k) = length;
+  std::size_t next_imaginary = candidates.first_kept_imaginary(n);
+  for (std::int32_t tt = 1; tt <= length; ++tt) {
+    const std::int32_t c = candidates.cand_traj(n, tt);
+    if (c >= 0) {
+      real_traj(k, tt) = c;
+      status.status_centroid(c) = STATUS_IN_REAL_TRAJ;
+      continue;
+    }
+    real_imag_counter -= 1;
+    const std::int32_t kept = real_imag_counter;
+    permanent_imaginary.ensure(kept);
+    const std::size_t row = ImaginaryStore::row(kept);
+    const Point at = candidates.kept_point(next_imaginary);
+    permanent_imaginary.status[row] = STATUS_IMAGINARY;
+    permanent_imaginary.x[row] = at.x;
+    permanent_imaginary.y[row] = at.y;
+    permanent_imaginary.frame[row] = candidates.kept_frame(next_imaginary);
+    ++next_imaginary;
+    real_traj(k, tt) = kept;
+  }
+  return k;
+}
+
+}  // namespace trajid
