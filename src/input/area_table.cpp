@@ -26,15 +26,11 @@ std::string table_name() { return spelled_path(kAreaTable); }
   fatal(std::string(e.what()) + " (data line " + std::to_string(k) + " of the area table)");
 }
 
-}  // namespace
-
-void read_area_table(const Params& par, FreeFormReader& in, Coverage& coverage, OutFile& console, OutFile& report,
-                     const AreaTableTrace* trace) {
+// The header line, then one data line per analysed frame: the covered area of each
+// frame, with the two echoes when tracing.
+void read_covered_areas(const Params& par, FreeFormReader& in, Coverage& st, const AreaTableTrace* trace) {
   static const Layout coverage_echo(R"(I8,3X,I5,3X,4X,F12.5,4X,F12.5,4X,F12.5,4X,F12.5)");
   static const Layout area_echo(R"(I8,3X,I5,3X,4X,F12.5,4X,F12.5,4X,F12.5)");
-  static const Layout report_row(R"(I6,15X,F10.4,28X,F10.5)");
-
-  Coverage& st = coverage;
   const std::int32_t nf = par.number_of_frames_to_analyze;
   const float area = par.particle_image_area;
   const float total_pixels = par.x_pixels * par.y_pixels;
@@ -62,7 +58,19 @@ void read_area_table(const Params& par, FreeFormReader& in, Coverage& coverage, 
   } catch (const ReadError& e) {
     data_line_failed(in, e, k, nf);
   }
+}
 
+}  // namespace
+
+void read_area_table(const Params& par, FreeFormReader& in, Coverage& coverage, OutFile& console, OutFile& report,
+                     const AreaTableTrace* trace) {
+  static const Layout report_row(R"(I6,15X,F10.4,28X,F10.5)");
+  Coverage& st = coverage;
+  const std::int32_t nf = par.number_of_frames_to_analyze;
+  const float total_pixels = par.x_pixels * par.y_pixels;
+  read_covered_areas(par, in, coverage, trace);
+
+  std::int64_t k = 1;  // 64-bit: number_of_frames_to_analyze may be 2147483647
   float max_covered_area = 0.0f;
   for (k = 1; k <= nf; ++k)
     if (st.covered_area(k) > max_covered_area) max_covered_area = st.covered_area(k);

@@ -7,34 +7,43 @@
 
 namespace trajid {
 
-void build_frame_index(std::int32_t frames_to_analyze, const CentroidTable& st, FrameIndex& index,
-                       OutFile* trace) {
-  static const Layout t1(R"("Starting into centroid loop  frame_number=",I7,"  centroid_counter=",I7)");
-  static const Layout t2(R"("Still in frame ",I7," for centroid ",I7)");
-  static const Layout t3(
+namespace {
+
+// Lines of the frame-index trace.
+const Layout t1(R"("Starting into centroid loop  frame_number=",I7,"  centroid_counter=",I7)");
+const Layout t2(R"("Still in frame ",I7," for centroid ",I7)");
+const Layout t3(
       R"(/,"At the first centroid of frame ",I7," which is ",I7," so the first centroid of frame",I7," is ",I7,"  and the last centroid is ",I7)");
-  static const Layout t4(R"("first_centroid_in_frame just changed to ",I7," at frame ",I7," centroid_counter=",I7)");
-  static const Layout t5(R"("At last centroid of centroid list for frame ",I7," which is ",I7)");
-  static const Layout t6(
+const Layout t4(R"("first_centroid_in_frame just changed to ",I7," at frame ",I7," centroid_counter=",I7)");
+const Layout t5(R"("At last centroid of centroid list for frame ",I7," which is ",I7)");
+const Layout t6(
       R"("Into Case1 because no centroids in frame_number ",I7,"  has  ",I7," consecutive frames with no centroids")");
-  static const Layout t7(R"("Frame ",I7," has no centroids")");
-  static const Layout t8(
+const Layout t7(R"("Frame ",I7," has no centroids")");
+const Layout t8(
       R"("frame ",I7," first_centroid_in_frame(",I5,")=",I7,"  last_centroid_in_frame(",I5,")=",I7)");
 
+// Sizes the index to the analysed frames and every frame of the list (the search follows
+// paths past the analysed window), and always frame 1, which holds the start of the pass.
+// The list was checked while loading: frames start at 1 or later and never decrease, so
+// the last centroid holds the highest frame.
+void size_index(std::int32_t frames_to_analyze, const CentroidTable& st, FrameIndex& index) {
+  const std::int32_t n = st.total_no_centroids;
+  const std::int64_t highest = n > 0 ? st.frame_of_centroid(n) : 0;
+  const std::int64_t frames = std::max<std::int64_t>({frames_to_analyze, highest, 1});
+  index.number_of_centroids_in_frame.allocate("number_of_centroids_in_frame", 1, frames);
+  index.first_centroid_in_frame.allocate("first_centroid_in_frame", 1, frames);
+  index.last_centroid_in_frame.allocate("last_centroid_in_frame", 1, frames);
+}
+
+}  // namespace
+
+void build_frame_index(std::int32_t frames_to_analyze, const CentroidTable& st, FrameIndex& index,
+                       OutFile* trace) {
+  size_index(frames_to_analyze, st, index);
   const std::int32_t n = st.total_no_centroids;
   auto& count = index.number_of_centroids_in_frame;
   auto& first = index.first_centroid_in_frame;
   auto& last = index.last_centroid_in_frame;
-
-  // The list was checked while loading: frames start at 1 or later and never decrease,
-  // so the last centroid holds the highest frame. The index covers the analysed frames
-  // and every frame of the list (the search follows paths past the analysed window), and
-  // always frame 1, which holds the start of the pass.
-  const std::int64_t highest = n > 0 ? st.frame_of_centroid(n) : 0;
-  const std::int64_t frames = std::max<std::int64_t>({frames_to_analyze, highest, 1});
-  count.allocate("number_of_centroids_in_frame", 1, frames);
-  first.allocate("first_centroid_in_frame", 1, frames);
-  last.allocate("last_centroid_in_frame", 1, frames);
 
   // The frame before the first centroid: frame 1 when the list starts there, so that the
   // first centroid opens frame 1; otherwise frame 0, so that the first centroid closes the
@@ -87,9 +96,8 @@ void build_frame_index(std::int32_t frames_to_analyze, const CentroidTable& st, 
     prev = cur;
   }
 
-  if (trace && f > 0) {
+  if (trace && f > 0)
     for (std::int64_t k = 1; k <= f; ++k) trace->line(t8, {k, k, first(k), k, last(k)});
-  }
 }
 
 void write_centroids_per_frame(std::int32_t frames_to_analyze, const FrameIndex& index, OutFile& out) {
