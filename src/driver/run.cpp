@@ -20,6 +20,21 @@ namespace {
 
 const Layout empty_line(R"("")");
 
+// The analysis first, then every further output.
+class ConsumerChain : public RealTrajectoryConsumer {
+ public:
+  ConsumerChain(RealTrajectoryConsumer& first, const std::vector<RealTrajectoryConsumer*>& rest)
+      : first_(first), rest_(rest) {}
+  void accept(const RealTrajectoryStore& reals, std::int32_t traj_no) override {
+    first_.accept(reals, traj_no);
+    for (RealTrajectoryConsumer* c : rest_) c->accept(reals, traj_no);
+  }
+
+ private:
+  RealTrajectoryConsumer& first_;
+  const std::vector<RealTrajectoryConsumer*>& rest_;
+};
+
 // Lines 1 to 43 of the parameter file with the run-start banner, the memory estimate and
 // the pause.
 void read_parameters(RunState& run) {
@@ -129,8 +144,9 @@ void identify(RunState& run) {
   IdentificationStores stores{data.status, data.candidates, data.reals};
   const IdentificationFiles out{files.console, files[kRecordedScreen], files[kSearchLevels],
                                 run.par.debug_on() ? &trace : nullptr, run.t2};
-  AnalysisConsumer consumer(run);
-  run_identification(in, stores, consumer, out, run.config.literal_scan);
+  AnalysisConsumer analysis(run);
+  ConsumerChain consumers(analysis, run.config.further_outputs);
+  run_identification(in, stores, consumers, out, run.config.literal_scan);
 }
 
 void finish_run(RunState& run) {

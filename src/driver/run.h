@@ -3,6 +3,7 @@
 // phases in the order of the run.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "analysis/trajectory_analysis.h"
 #include "data/output_files.h"
@@ -25,6 +26,9 @@ struct RunConfig {
   // Offers every test every centroid of its frame instead of those the spatial index of
   // the frame shows can pass (the reference the indexed scan is checked against).
   bool literal_scan = false;
+  // Further outputs: each receives every accepted real trajectory, in order, after the
+  // analysis has written it. None by default.
+  std::vector<RealTrajectoryConsumer*> further_outputs;
 };
 
 // Everything one run holds. Only the driver reaches into it; each phase is handed the

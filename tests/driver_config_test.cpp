@@ -1,0 +1,73 @@
+// The run configuration main builds: working directory and further outputs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "driver_scenario.h"
+
+namespace trajid::test {
+namespace {
+
+// Runs in process with this configuration, console and errors to files of dir.
+int run_configured(RunConfig config, const std::string& dir) {
+  std::FILE* console = std::fopen((dir + "/console.txt").c_str(), "wb");
+  config.console = console;
+  config.pause = false;
+  const int status = run_program(config);
+  std::fclose(console);
+  return status;
+}
+
+// Records what it is handed.
+struct Recorder : RealTrajectoryConsumer {
+  void accept(const RealTrajectoryStore& reals, std::int32_t traj_no) override {
+    numbers.push_back(traj_no);
+    lengths.push_back(reals.real_traj_length(traj_no));
+    first_frames.push_back(reals.first_frame(traj_no));
+  }
+  std::vector<std::int32_t> numbers, lengths, first_frames;
+};
+
+TEST(RunConfiguration, WorkingDirectoryGivenInsteadOfEntered) {
+  Scenario s(small_recording(4, 12));
+  s.write();
+  Scenario reference(small_recording(4, 12));
+  reference.write();
+  ASSERT_EQ(run_trajid_exe(reference.dir.workdir()).status, 0);
+
+  // started elsewhere, the run finds its files through the configured directory
+  RunConfig config;
+  config.workdir = s.dir.workdir();
+  ASSERT_EQ(run_configured(config, s.dir.root()), 0);
+  for (FileId id : {kAverageReport, kSpeedAngleReport, kTrackReal, kTrackVelLt50, kRecordFile})
+    EXPECT_EQ(mask_times(s.read(id)), mask_times(reference.read(id))) << spelled_path(id);
+}
+
+TEST(RunConfiguration, FurtherOutputsSeeEveryTrajectoryInOrder) {
+  Scenario s(small_recording(6, 20));
+  s.write();
+  Recorder recorder;
+  RunConfig config;
+  config.workdir = s.dir.workdir();
+  config.further_outputs.push_back(&recorder);
+  ASSERT_EQ(run_configured(config, s.dir.root()), 0);
+
+  // one call per row of the average report, numbered 1, 2, ... with its first frame
+  const std::vector<std::string> rows = lines_of(s.read(kAverageReport));
+  ASSERT_GT(rows.size(), 2u);
+  ASSERT_EQ(recorder.numbers.size(), rows.size() - 2);
+  for (std::size_t k = 0; k < recorder.numbers.size(); ++k) {
+    EXPECT_EQ(recorder.numbers[k], static_cast<std::int32_t>(k + 1));
+    const std::string& row = rows[k + 2];
+    EXPECT_EQ(std::stoi(row.substr(0, 7)), recorder.numbers[k]) << row;
+    EXPECT_EQ(std::stoi(row.substr(13, 7)), recorder.first_frames[k]) << row;
+    EXPECT_GT(recorder.lengths[k], 2);
+  }
+}
+
+}  // namespace
+}  // namespace trajid::test
