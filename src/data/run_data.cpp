@@ -103,8 +103,8 @@ Point CandidateStore::point(const CentroidTable& centroids, std::int32_t c) cons
   return {temporary_imaginary.x[row], temporary_imaginary.y[row]};
 }
 
-std::int32_t CandidateStore::status(const CentroidStatus& status, std::int32_t c) const {
-  return c > 0 ? status(c) : temporary_imaginary.status[imaginary_row(c)];
+std::int32_t CandidateStore::status(const CentroidStatus& claims, std::int32_t c) const {
+  return c > 0 ? claims(c) : temporary_imaginary.status[imaginary_row(c)];
 }
 
 std::int32_t CandidateStore::frame(const CentroidTable& centroids, std::int32_t c) const {
@@ -155,8 +155,8 @@ std::int32_t RealTrajectoryStore::accept(const StoreLimits& limits, const Candid
     fatal("more than TOTAL_NUMBER_REAL_TRAJS = " + std::to_string(limits.TOTAL_NUMBER_REAL_TRAJS) +
           " real trajectories; raise TOTAL_NUMBER_REAL_TRAJS");
   if (length > limits.MAX_TRAJ_LENGTH)
-    fatal("a real trajectory of " + std::to_string(length) + " points exceeds MAX_TRAJ_LENGTH = " +
-          std::to_string(limits.MAX_TRAJ_LENGTH) + "; raise MAX_TRAJ_LENGTH");
+    fatal("a real trajectory of " + std::to_string(length) +
+          " points exceeds MAX_TRAJ_LENGTH = " + std::to_string(limits.MAX_TRAJ_LENGTH) + "; raise MAX_TRAJ_LENGTH");
   traj_no += 1;
   const std::int32_t k = traj_no;
   real_traj_length(k) = length;

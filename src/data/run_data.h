@@ -115,7 +115,7 @@ class CandidateStore {
   // Position, status and frame of a point of the tree being grown: a loaded centroid or a
   // temporary imaginary one.
   Point point(const CentroidTable& centroids, std::int32_t c) const;
-  std::int32_t status(const CentroidStatus& status, std::int32_t c) const;
+  std::int32_t status(const CentroidStatus& claims, std::int32_t c) const;
   std::int32_t frame(const CentroidTable& centroids, std::int32_t c) const;
 
   // Stores the path p, first_desc, cc_at[3..length] as the next candidate. False when the
@@ -158,12 +158,8 @@ class RealTrajectoryStore {
 
   // Position and frame of a point of a real trajectory: a loaded centroid (number > 0) or a
   // permanent imaginary centroid (number < 0).
-  float x(std::int32_t c) const {
-    return c > 0 ? centroids_->x(c) : permanent_imaginary.x.at(ImaginaryStore::row(c));
-  }
-  float y(std::int32_t c) const {
-    return c > 0 ? centroids_->y(c) : permanent_imaginary.y.at(ImaginaryStore::row(c));
-  }
+  float x(std::int32_t c) const { return c > 0 ? centroids_->x(c) : permanent_imaginary.x.at(ImaginaryStore::row(c)); }
+  float y(std::int32_t c) const { return c > 0 ? centroids_->y(c) : permanent_imaginary.y.at(ImaginaryStore::row(c)); }
   std::int32_t frame(std::int32_t c) const {
     return c > 0 ? centroids_->frame_of_centroid(c) : permanent_imaginary.frame.at(ImaginaryStore::row(c));
   }
@@ -186,8 +182,13 @@ struct TrajectoryAverages {
   Table<float> traj_average_speed, traj_average_angle;
 };
 
-// All tables of a run.
+// All tables of a run. Neither copied nor moved: the real-trajectory store refers to the
+// centroid table beside it.
 struct RunData {
+  RunData() = default;
+  RunData(const RunData&) = delete;
+  RunData& operator=(const RunData&) = delete;
+
   CentroidTable centroids;
   CentroidStatus status;
   FrameIndex frames;

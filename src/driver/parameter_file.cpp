@@ -10,7 +10,6 @@
 #include "common/free_form_reader.h"
 #include "common/layout.h"
 #include "common/out_file.h"
-#include "common/angles.h"
 #include "data/output_files.h"
 #include "data/parameter_lines.h"
 

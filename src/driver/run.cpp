@@ -108,9 +108,8 @@ void announce_search(RunState& run) {
 }  // namespace
 
 AnalysisConsumer::AnalysisConsumer(RunState& run)
-    : run_(run),
-      files_{run.files[kSpeedAngleReport], run.files[kRawData],    run.files[kFittedAverageReport],
-             run.files[kAverageReport],    run.files[kTrackFitted], run.files[kTrackReal]} {}
+    : run_(run), files_{run.files[kSpeedAngleReport], run.files[kRawData],     run.files[kFittedAverageReport],
+                        run.files[kAverageReport],    run.files[kTrackFitted], run.files[kTrackReal]} {}
 
 void AnalysisConsumer::accept(const RealTrajectoryStore& reals, std::int32_t traj_no) {
   analyze_real_trajectory(run_.par, reals, traj_no, run_.analysis, run_.data.averages, files_);

@@ -51,7 +51,7 @@ void read_covered_areas(const Params& par, FreeFormReader& in, Coverage& st, con
       st.covered_area(k) = static_cast<float>(particles) * area;
       if (trace) {
         trace->coverage_echo.line(coverage_echo, {slice, particles, area, st.covered_area(k), total_pixels,
-                                                    st.covered_area(k) / total_pixels * 60.0000038f});
+                                                  st.covered_area(k) / total_pixels * 60.0000038f});
         trace->area_echo.line(area_echo, {slice, particles, total_area, average_size, area_fraction});
       }
     }

@@ -30,8 +30,14 @@ const Layout imaginary_line(R"("Add ci=",I8," at ",F10.5," S")");
 class TreeGrower {
  public:
   TreeGrower(Search& search, std::int32_t p, std::int32_t first_desc)
-      : s_(search), cands_(search.candidates), trace_(search.trace()), p_(p), first_desc_(first_desc),
-        c0_(p), c1_(first_desc), t_(static_cast<std::int64_t>(search.scan_frame) + 2) {}
+      : s_(search),
+        cands_(search.candidates),
+        trace_(search.trace()),
+        p_(p),
+        first_desc_(first_desc),
+        c0_(p),
+        c1_(first_desc),
+        t_(static_cast<std::int64_t>(search.scan_frame) + 2) {}
 
   void grow() {
     s_.path.clear_start();
@@ -47,14 +53,22 @@ class TreeGrower {
  private:
   Step next(Step step) {
     switch (step) {
-      case Step::Search: return search_descendant();
-      case Step::Accept: return accept_descendant();
-      case Step::NoDescendant: return no_descendant();
-      case Step::Imaginary: return add_imaginary();
-      case Step::TerminalPoint: return terminal_point();
-      case Step::AfterStore: return tt_ == 3 ? Step::End : Step::StepBack;
-      case Step::StepBack: return step_back();
-      case Step::End: break;
+      case Step::Search:
+        return search_descendant();
+      case Step::Accept:
+        return accept_descendant();
+      case Step::NoDescendant:
+        return no_descendant();
+      case Step::Imaginary:
+        return add_imaginary();
+      case Step::TerminalPoint:
+        return terminal_point();
+      case Step::AfterStore:
+        return tt_ == 3 ? Step::End : Step::StepBack;
+      case Step::StepBack:
+        return step_back();
+      case Step::End:
+        break;
     }
     return Step::End;
   }
@@ -102,12 +116,11 @@ class TreeGrower {
       s_.discs.push_back(slow_particle_reach(p1, s_.par.distance_to_detect_very_slow_particles));
     s_.scan.candidates(t_, cc_, s_.discs, s_.descendants);
     for (const std::int32_t cc : s_.descendants) {
-      if (trace_)
-        trace_->line(tree_growing_line, {c0_, c1_, cc, static_cast<std::int32_t>(direction_), s_.status(cc)});
+      if (trace_) trace_->line(tree_growing_line, {c0_, c1_, cc, static_cast<std::int32_t>(direction_), s_.status(cc)});
       if (s_.status.claimed(cc)) continue;
       reduce_for_frame();
-      const DsaInput in{c0_, c1_, cc, p0, p1, s_.centroids.point(cc), s_.level.Acc_min, s_.level.Acc_max,
-                        s_.level.search_angle};
+      const DsaInput in{
+          c0_, c1_, cc, p0, p1, s_.centroids.point(cc), s_.level.Acc_min, s_.level.Acc_max, s_.level.search_angle};
       if (search_DSA(s_.par, trace_, in) == 'y') {
         cc_ = cc;
         return Step::Accept;
