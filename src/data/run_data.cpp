@@ -89,28 +89,6 @@ std::int32_t CandidateStore::add_imaginary(Point at, std::int32_t frame, std::in
   return ci;
 }
 
-std::size_t CandidateStore::imaginary_row(std::int32_t c) const {
-  if (c == 0) fatal("internal error: centroid 0 on a path");
-  const std::size_t row = ImaginaryStore::row(c);
-  if (row >= temporary_imaginary.x.size())
-    fatal("internal error: imaginary centroid " + std::to_string(c) + " unknown");
-  return row;
-}
-
-Point CandidateStore::point(const CentroidTable& centroids, std::int32_t c) const {
-  if (c > 0) return {centroids.x(c), centroids.y(c)};
-  const std::size_t row = imaginary_row(c);
-  return {temporary_imaginary.x[row], temporary_imaginary.y[row]};
-}
-
-std::int32_t CandidateStore::status(const CentroidStatus& claims, std::int32_t c) const {
-  return c > 0 ? claims(c) : temporary_imaginary.status[imaginary_row(c)];
-}
-
-std::int32_t CandidateStore::frame(const CentroidTable& centroids, std::int32_t c) const {
-  return c > 0 ? centroids.frame_of_centroid(c) : temporary_imaginary.frame[imaginary_row(c)];
-}
-
 bool CandidateStore::store_path(const StoreLimits& limits, std::int32_t p, std::int32_t first_desc,
                                 const std::vector<std::int32_t>& cc_at, std::int32_t length) {
   if (cand_traj_count > limits.max_candidates_allowed) return false;

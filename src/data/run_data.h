@@ -2,8 +2,10 @@
 // The run's data: flat tables sized once from the run parameters. Each phase fills one of
 // these types and reads the others; the run driver owns them all.
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "common/fatal.h"
 #include "common/table.h"
 
 namespace trajid {
@@ -114,9 +116,17 @@ class CandidateStore {
 
   // Position, status and frame of a point of the tree being grown: a loaded centroid or a
   // temporary imaginary one.
-  Point point(const CentroidTable& centroids, std::int32_t c) const;
-  std::int32_t status(const CentroidStatus& claims, std::int32_t c) const;
-  std::int32_t frame(const CentroidTable& centroids, std::int32_t c) const;
+  Point point(const CentroidTable& centroids, std::int32_t c) const {
+    if (c > 0) return {centroids.x(c), centroids.y(c)};
+    const std::size_t row = imaginary_row(c);
+    return {temporary_imaginary.x[row], temporary_imaginary.y[row]};
+  }
+  std::int32_t status(const CentroidStatus& claims, std::int32_t c) const {
+    return c > 0 ? claims(c) : temporary_imaginary.status[imaginary_row(c)];
+  }
+  std::int32_t frame(const CentroidTable& centroids, std::int32_t c) const {
+    return c > 0 ? centroids.frame_of_centroid(c) : temporary_imaginary.frame[imaginary_row(c)];
+  }
 
   // Stores the path p, first_desc, cc_at[3..length] as the next candidate. False when the
   // limit of candidates per progenitor is passed (nothing is stored).
@@ -133,7 +143,13 @@ class CandidateStore {
   std::int32_t kept_frame(std::size_t k) const { return kept_frame_.at(k); }
 
  private:
-  std::size_t imaginary_row(std::int32_t c) const;
+  std::size_t imaginary_row(std::int32_t c) const {
+    if (c == 0) fatal("internal error: centroid 0 on a path");
+    const std::size_t row = ImaginaryStore::row(c);
+    if (row >= temporary_imaginary.x.size())
+      fatal("internal error: imaginary centroid " + std::to_string(c) + " unknown");
+    return row;
+  }
   std::vector<std::size_t> kept_first_;  // per candidate: its first entry in the pool
   std::vector<float> kept_x_, kept_y_;
   std::vector<std::int32_t> kept_frame_;

@@ -19,12 +19,6 @@ float guarded(float side) { return std::fabs(side) < 1e-5f ? 1e-4f : side; }
 
 }  // namespace
 
-Disc dsa_reach(Point p0, Point p1, float Acc_max) { return {p0, (2.0f + Acc_max) * distance(p0, p1)}; }
-
-Disc slow_particle_reach(Point p1, float distance_to_detect_very_slow_particles) {
-  return {p1, distance_to_detect_very_slow_particles};
-}
-
 char search_DSA(const Params& par, OutFile* trace_file, const DsaInput& in) {
   static const Layout trace(
       R"("c0=",I8," : c1=",I8,"  cc=",I8," : dist_0_to_cc=",F8.3," : r_min=",F8.3," r_max=",F8.3," : ang_cand=",F9.4," ang_search=",F9.4)");

@@ -33,8 +33,6 @@ char PSA_test(const Search& search, std::int32_t p, std::int32_t first_desc) {
   return answer;
 }
 
-Disc psa_reach(Point p, float r_max) { return {p, r_max > 0.0f ? r_max : 0.0f}; }
-
 void search_progenitors(Search& search) {
   static const Layout frame_header(
       R"(/,"***************************************************************",/,"Going into search process for frame ",I7," with next Search Velocity =",F8.3," mps",/,"first_centroid_in_frame =",I7," and last_centroid_in_frame=",I7,/)");

@@ -15,6 +15,6 @@ char PSA_test(const Search& search, std::int32_t p, std::int32_t first_desc);
 
 // Where PSA_test can accept a first descendant of a progenitor at p: the disc of radius
 // r_max around p (a radius of 0 or less still holds the centroids on p).
-Disc psa_reach(Point p, float r_max);
+inline Disc psa_reach(Point p, float r_max) { return {p, r_max > 0.0f ? r_max : 0.0f}; }
 
 }  // namespace trajid
