@@ -20,7 +20,9 @@ void run_identification(const IdentificationInput& in, IdentificationStores& sto
   search->consumer = &consumer;
   search->scan.build(in.centroids, in.frames, literal_scan || in.par.debug_on());
   if (!first_search_level(in.par, search->level)) return;
+  if (files.progress) search->level_count = search_level_count(in.par);
   do {
+    ++search->level_index;
     search_progenitors(*search);
   } while (next_search_level(in.par, search->level));
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The trajectory identification: every search level over the analysed frames. Each
 // accepted real trajectory goes to the consumer before the search goes on.
+#include <cstdint>
+
 #include "data/params.h"
 #include "data/run_data.h"
 
@@ -30,6 +32,15 @@ struct SearchTrace {
   OutFile& imaginary;  // imaginary centroids made
 };
 
+// Told of every frame a search level is about to search (a progress display).
+class SearchProgress {
+ public:
+  virtual ~SearchProgress() = default;
+  // Search level `level` of `levels` (from 1) is about to search `frame`; `done` is the
+  // fraction of the level-frame steps of the whole search before this one, 0 to 1.
+  virtual void searching(std::int32_t level, std::int32_t levels, std::int32_t frame, double done) = 0;
+};
+
 // What it writes.
 struct IdentificationFiles {
   OutFile& console;          // progress lines
@@ -37,6 +48,7 @@ struct IdentificationFiles {
   OutFile& search_levels;    // one row per searched frame
   const SearchTrace* trace;  // null when debugging is off
   float search_start;        // processor time at the start of the search, seconds
+  SearchProgress* progress = nullptr;  // optional
 };
 
 // literal_scan: every test is offered every centroid of its frame (always so when

@@ -56,6 +56,14 @@ void search_progenitors(Search& search) {
     if (trace)
       trace->line(frame_header, {scan_frame, search.level.Vsearch, progenitors.first, progenitors.last});
     write_progress_lines(par, search.files, search.reals.traj_no, search.level, scan_frame);
+    if (SearchProgress* progress = search.files.progress) {
+      // the level-frame steps of the search before this one, over all levels
+      const double window = static_cast<double>(last_frame - par.starting_frame + 1);
+      const double steps = static_cast<double>(search.level_index - 1) * window +
+                           static_cast<double>(frame - par.starting_frame);
+      progress->searching(search.level_index, search.level_count, scan_frame,
+                          steps / (window * static_cast<double>(search.level_count)));
+    }
 
     for (std::int32_t p = progenitors.first; p <= progenitors.last; ++p) {
       // the candidates of the previous progenitor are forgotten

@@ -44,6 +44,14 @@ bool search_schedule_ends(const Params& par) {
   }
 }
 
+std::int32_t search_level_count(const Params& par) {
+  SearchLevel level;
+  if (!first_search_level(par, level)) return 0;
+  std::int32_t count = 1;
+  while (next_search_level(par, level)) ++count;
+  return count;
+}
+
 void prepare_frame(const Params& par, OutFile& search_levels, SearchLevel& level) {
   static const Layout trace_row(R"(F10.5,13X,F10.5,3X,F10.5,7X,F10.5,3X,F10.5,3X)");
   level.Vsearch_pixels = level.Vsearch / par.pixel_size;

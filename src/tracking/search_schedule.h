@@ -30,6 +30,9 @@ bool first_search_level(const Params& par, SearchLevel& level);
 // False when the schedule is exhausted.
 bool next_search_level(const Params& par, SearchLevel& level);
 
+// The number of search levels (0 when there is none); call only when the schedule ends.
+std::int32_t search_level_count(const Params& par);
+
 // False when the levels would never end: a tiny exp_search can keep every velocity after
 // some level at max_search_velocity, after rounding.
 bool search_schedule_ends(const Params& par);

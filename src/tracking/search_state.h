@@ -64,6 +64,8 @@ struct Search {
 
   StoreLimits limits;
   SearchLevel level;
+  std::int32_t level_index = 0;  // 1, 2, ... of level_count; for the progress display
+  std::int32_t level_count = 0;
   std::int32_t scan_frame = 0;
   CandidateScan scan;
   PathRecord path;
