@@ -9,6 +9,7 @@
 #include "common/layout.h"
 #include "common/platform.h"
 #include "driver/parameter_file.h"
+#include "driver/progress_display.h"
 #include "input/area_table.h"
 #include "input/centroid_list.h"
 #include "input/frame_index.h"
@@ -65,38 +66,39 @@ void read_parameters(RunState& run) {
 void read_inputs(RunState& run) {
   const Params& par = run.par;
   FileSet& files = run.files;
-  OutFile& console = files.console;
+  OutFile& progress = run.progress_console();
   RunData& data = run.data;
   const bool debug = par.debug_on();
 
   const AreaTableTrace area_trace{files[kCoverageEcho], files[kAreaTableEcho]};
-  read_area_table(par, files.input(kAreaTable), data.coverage, console, files[kConcentrationReport],
+  read_area_table(par, files.input(kAreaTable), data.coverage, progress, files[kConcentrationReport],
                   debug ? &area_trace : nullptr);
   const CentroidListTrace list_trace{files[kCentroidCountingEcho], files[kCentroidEcho]};
-  read_centroid_list(par, files.input(kCentroidList), console, data.centroids, data.status,
+  read_centroid_list(par, files.input(kCentroidList), progress, data.centroids, data.status,
                      debug ? &list_trace : nullptr);
 
-  console.free({});
-  console.free({"Begin counting the number of centroids in each frame;"});
+  progress.free({});
+  progress.free({"Begin counting the number of centroids in each frame;"});
   build_frame_index(par.number_of_frames_to_analyze, data.centroids, data.frames,
                     debug ? &files[kFrameIndexTrace] : nullptr);
-  console.free({"Finished counting the number of centroids in each frame;"});
+  progress.free({"Finished counting the number of centroids in each frame;"});
   if (debug) {
-    console.free({"Writing debug data for centroid and area files"});
+    progress.free({"Writing debug data for centroid and area files"});
     write_centroids_per_frame(par.number_of_frames_to_analyze, data.frames, files[kCentroidsPerFrame]);
   }
 }
 
-// What the console shows before the search starts.
+// What the console shows before the search starts (the debugging warning even when quiet).
 void announce_search(RunState& run) {
   static const Layout finished_reading(R"(/,"Finished reading",I8," centroids in",F12.5," seconds")");
   static const Layout frames_analyzed(R"(">>>>>>>>>> ",I7," FRAMES WILL BE ANALYZED <<<<<<<<<")");
   OutFile& console = run.files.console;
+  OutFile& progress = run.progress_console();
   const float t1 = processor_time();
-  console.line(finished_reading, {run.data.centroids.total_no_centroids, t1 - run.t0});
-  console.free({" --------------------------------------------------- "});
-  console.free({});
-  console.line(frames_analyzed, {run.par.number_of_frames_to_analyze});
+  progress.line(finished_reading, {run.data.centroids.total_no_centroids, t1 - run.t0});
+  progress.free({" --------------------------------------------------- "});
+  progress.free({});
+  progress.line(frames_analyzed, {run.par.number_of_frames_to_analyze});
   if (run.par.debug_on()) {
     console.free({});
     console.free({"---- Debugging is turned on! ---------------------------------------------"});
@@ -141,8 +143,10 @@ void identify(RunState& run) {
   const SearchTrace trace{files[kSearchTrace], files[kImaginaryTrace]};
   const IdentificationInput in{run.par, data.centroids, data.frames, data.coverage};
   IdentificationStores stores{data.status, data.candidates, data.reals};
-  const IdentificationFiles out{files.console, files[kRecordedScreen], files[kSearchLevels],
-                                run.par.debug_on() ? &trace : nullptr, run.t2};
+  std::unique_ptr<ProgressDisplay> display;
+  if (run.config.progress_display) display = std::make_unique<ProgressDisplay>(run.config.progress_display);
+  const IdentificationFiles out{run.progress_console(), files[kRecordedScreen], files[kSearchLevels],
+                                run.par.debug_on() ? &trace : nullptr, run.t2, display.get()};
   AnalysisConsumer analysis(run);
   ConsumerChain consumers(analysis, run.config.further_outputs);
   run_identification(in, stores, consumers, out, run.config.literal_scan);

@@ -23,6 +23,11 @@ struct RunConfig {
   // Console output; flush_console_lines flushes it after every line (a terminal).
   std::FILE* console = stdout;
   bool flush_console_lines = false;
+  // The console shows only the parameter echo, warnings, errors and the final
+  // statistics; the files are written all the same.
+  bool quiet = false;
+  // Where the one-line progress display of the search goes (a terminal); null: none.
+  std::FILE* progress_display = nullptr;
   // Offers every test every centroid of its frame instead of those the spatial index of
   // the frame shows can pass (the reference the indexed scan is checked against).
   bool literal_scan = false;
@@ -39,11 +44,16 @@ struct RunState {
   RunConfig config;
   Params par;
   FileSet files;
+  // The console lines that report progress go here: the console, or nowhere when quiet.
+  OutFile& progress_console() { return config.quiet ? muted_ : files.console; }
   RunData data;
   AnalysisWork analysis;
   // processor-time readings, seconds: run start and search start
   float t0 = 0.0f;
   float t2 = 0.0f;
+
+ private:
+  OutFile muted_;  // never opened: discards what it receives
 };
 
 // Hands each accepted real trajectory to the analysis, which writes its rows, averages
