@@ -1,24 +1,16 @@
 // trajid: links particle centroids of successive frames into trajectories and reports
-// their kinematics. Takes no arguments; run it from a directory beside
-// trajectory_identification/.
+// their kinematics. Without options it runs in the working directory, which sits beside
+// trajectory_identification/; trajid --help tells the rest.
 #include <cstdio>
-#include <unistd.h>
 
-#include "driver/run.h"
+#include "command_line.h"
 
 int main(int argc, char** argv) {
-  (void)argv;
-  if (argc > 1) {
-    std::fprintf(stderr,
-                 "usage: trajid\n"
-                 "  Takes no arguments. Start it in a working directory that sits beside\n"
-                 "  trajectory_identification/ (with input/, output/, output/MTrackJ/ and\n"
-                 "  output/debugging/); see README.md.\n");
-    return 2;
+  const trajid::CommandLine cl = trajid::parse_command_line(argc, argv);
+  switch (cl.action) {
+    case trajid::CommandLine::Action::Exit: return cl.exit_status;
+    case trajid::CommandLine::Action::Init: return trajid::init_run_directory(cl.init, stdout, stderr);
+    case trajid::CommandLine::Action::Run: break;
   }
-  trajid::RunConfig config;
-  config.console = stdout;
-  config.flush_console_lines = isatty(STDOUT_FILENO) != 0;
-  config.pause_input = stdin;
-  return trajid::run_program(config);
+  return trajid::run_program(cl.config);
 }

@@ -2,7 +2,7 @@
 # Installs the Debian packages a build needs, if any is missing.
 # Usage: tools/install_deps.sh [extra-package ...]
 set -euo pipefail
-packages=(cmake g++ ninja-build libgtest-dev libbenchmark-dev libssl-dev "$@")
+packages=(cmake g++ ninja-build libgtest-dev libbenchmark-dev libssl-dev libcli11-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -1,0 +1,80 @@
+#include "command_line.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+
+#include "help_text.h"
+#include "version.h"
+
+namespace trajid {
+
+CommandLine parse_command_line(int argc, char** argv) {
+  CommandLine cl;
+  bool no_pause = false, quiet = false;
+  std::string workdir, init_dir, csv;
+
+  CLI::App app("trajid: links particle centroids of successive frames into trajectories and reports their "
+               "kinematics.\nWithout options it runs in the working directory, which must sit beside "
+               "trajectory_identification/.",
+               "trajid");
+  app.set_help_flag("-h,--help", "Show this help and exit");
+  app.set_version_flag("--version", std::string("trajid ") + TRAJID_VERSION + " (" + TRAJID_BUILD_TYPE + " build)",
+                       "Show the version and the build type and exit");
+  app.add_option("-C,--workdir", workdir, "Run as if started in DIR (the directory beside trajectory_identification/)")
+      ->option_text("DIR");
+  app.add_flag("--no-pause", no_pause, "Do not wait for Enter after the capacity values");
+  app.add_flag("-q,--quiet", quiet,
+               "Show only the parameter echo, warnings, errors and the final statistics (files are written the same); "
+               "on a terminal, a one-line progress display on standard error");
+  CLI::Option* init = app.add_option("--init", init_dir,
+                                     "Create a run directory DIR: DIR/work beside DIR/trajectory_identification with "
+                                     "its directories, a template parameter file and a README.txt; no run")
+                          ->option_text("DIR");
+  app.add_option("--from-csv", csv,
+                 "With --init: fill the centroid list and the area table from a table of detections (header row; "
+                 "comma or tab separated; columns x|POSITION_X, y|POSITION_Y, frame|slice)")
+      ->option_text("FILE")
+      ->needs(init);
+  app.footer(help_text());
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    cl.action = CommandLine::Action::Exit;
+    return cl;
+  } catch (const CLI::CallForVersion& e) {
+    std::printf("%s\n", e.what());
+    cl.action = CommandLine::Action::Exit;
+    return cl;
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "trajid: %s\n%sRun trajid --help for the whole help.\n", e.what(),
+                 CLI::Formatter().make_usage(&app, "trajid").c_str());
+    cl.action = CommandLine::Action::Exit;
+    cl.exit_status = 2;
+    return cl;
+  }
+
+  if (!init_dir.empty()) {
+    cl.action = CommandLine::Action::Init;
+    // -C applies to every relative path
+    const std::filesystem::path dir(init_dir);
+    cl.init.dir = dir.is_relative() && !workdir.empty() ? (std::filesystem::path(workdir) / dir).string() : init_dir;
+    cl.init.detections = csv;
+    return cl;
+  }
+  cl.config.workdir = workdir;
+  cl.config.pause = !no_pause;
+  cl.config.pause_input = stdin;
+  cl.config.console = stdout;
+  // every line reaches standard output as it is written, whatever it is (a pipe, a file)
+  cl.config.flush_console_lines = true;
+  cl.config.quiet = quiet;
+  cl.config.progress_display = quiet && isatty(STDERR_FILENO) != 0 ? stderr : nullptr;
+  return cl;
+}
+
+}  // namespace trajid
