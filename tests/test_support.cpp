@@ -107,9 +107,14 @@ std::string RunDir::output(const std::string& name) const {
 void RunDir::write_input(const std::string& name, const std::string& text) const { write_file(input(name), text); }
 std::string RunDir::read_output(const std::string& name) const { return read_file(output(name)); }
 
-ProcessResult run_trajid_exe(const std::string& dir) {
+ProcessResult run_trajid_exe(const std::string& dir) { return run_trajid_exe(dir, ""); }
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+ProcessResult run_trajid_exe(const std::string& dir, const std::string& args) {
   const std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
-  const std::string cmd = "cd '" + dir + "' && '" + TRAJID_EXE + "' </dev/null >'" + out_path + "' 2>'" + err_path + "'";
+  const std::string cmd = "cd '" + dir + "' && '" + TRAJID_EXE + "' " + args + " </dev/null >'" + out_path + "' 2>'" +
+                          err_path + "'";
   const int raw = std::system(cmd.c_str());
   ProcessResult r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -79,6 +79,10 @@ struct ProcessResult {
 };
 // Runs the trajid executable in dir with standard input from /dev/null.
 ProcessResult run_trajid_exe(const std::string& dir);
+// The same with arguments, given as the shell should see them (quote paths).
+ProcessResult run_trajid_exe(const std::string& dir, const std::string& args);
+// A path quoted for the shell.
+std::string quoted(const std::string& path);
 
 // Runs the program in this process with dir as working directory (restored afterwards);
 // console output is captured into out, a fatal error message into err.

@@ -104,8 +104,12 @@ DetectionTable read_detection_table(const std::string& text, const std::string& 
     table.shifted = true;
     for (Detection& d : table.detections) ++d.frame;
   }
-  std::stable_sort(table.detections.begin(), table.detections.end(),
-                   [](const Detection& a, const Detection& b) { return a.frame < b.frame; });
+  // by frame, and within a frame in image scan order, whatever order the tool wrote
+  std::stable_sort(table.detections.begin(), table.detections.end(), [](const Detection& a, const Detection& b) {
+    if (a.frame != b.frame) return a.frame < b.frame;
+    if (a.y != b.y) return a.y < b.y;
+    return a.x < b.x;
+  });
   for (const Detection& d : table.detections) {
     table.max_x = std::max(table.max_x, d.x);
     table.max_y = std::max(table.max_y, d.y);

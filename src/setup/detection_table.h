@@ -17,7 +17,7 @@ struct Detection {
 };
 
 struct DetectionTable {
-  std::vector<Detection> detections;  // ordered by frame, in table order within a frame
+  std::vector<Detection> detections;  // by frame, within a frame by y, then x
   std::int64_t rows = 0;              // data rows read
   std::int64_t last_frame = 0;        // 0 when there is no detection
   double max_x = 0.0, max_y = 0.0;

@@ -1,5 +1,6 @@
 #include "setup/run_directory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,21 @@ int init_run_directory(const InitRequest& request, std::FILE* report, std::FILE*
   try {
     const fs::path root(request.dir);
     const fs::path work = root / "work";
+    // the table first: nothing is created when it cannot be read
+    ParameterTemplate params;
+    DetectionTable table;
+    if (!request.detections.empty()) {
+      std::ifstream in(request.detections, std::ios::binary);
+      if (!in) throw std::runtime_error("cannot open " + request.detections);
+      std::ostringstream text;
+      text << in.rdbuf();
+      table = read_detection_table(text.str(), request.detections);
+      // the field: the largest x and y, rounded up
+      auto pixels = [](double v) { return static_cast<std::int32_t>(std::clamp(std::ceil(v), 1.0, 1.0e9)); };
+      params.fit_recording(static_cast<std::int32_t>(table.last_frame), pixels(table.max_x), pixels(table.max_y),
+                           table.rows);
+    }
+
     std::error_code ec;
     fs::create_directories(work, ec);
     if (ec) throw std::runtime_error("cannot create " + work.string() + ": " + ec.message());
@@ -85,29 +101,20 @@ int init_run_directory(const InitRequest& request, std::FILE* report, std::FILE*
     for (int id = 1; id <= kFileCount; ++id) {
       std::string dir = spelled_path(id);
       dir.erase(dir.find_last_of('\\'));
-      const fs::path path = resolve_run_path(dir, true, work.string());
+      const fs::path path = fs::path(resolve_run_path(dir, true, work.string())).lexically_normal();
       fs::create_directories(path, ec);
       if (ec) throw std::runtime_error("cannot create " + path.string() + ": " + ec.message());
     }
-    auto input_path = [&](FileId id) { return fs::path(resolve_run_path(spelled_path(id), true, work.string())).lexically_normal(); };
-
-    ParameterTemplate params;
+    auto input_path = [&](FileId id) {
+      return fs::path(resolve_run_path(spelled_path(id), true, work.string())).lexically_normal();
+    };
     std::vector<std::pair<fs::path, std::string>> files;
-    DetectionTable table;
     if (!request.detections.empty()) {
-      std::ifstream in(request.detections, std::ios::binary);
-      if (!in) throw std::runtime_error("cannot open " + request.detections);
-      std::ostringstream text;
-      text << in.rdbuf();
-      table = read_detection_table(text.str(), request.detections);
-      params.fit_recording(static_cast<std::int32_t>(table.last_frame),
-                           static_cast<std::int32_t>(std::ceil(table.max_x)),
-                           static_cast<std::int32_t>(std::ceil(table.max_y)), table.rows);
       files.emplace_back(input_path(kCentroidList), centroid_list_of(table));
       files.emplace_back(input_path(kAreaTable), area_table_of(table));
     }
     files.emplace_back(input_path(kParameterFile), params.text());
-    files.emplace_back(root / "trajectory_identification" / "README.txt", readme_text());
+    files.emplace_back(root / "README.txt", readme_text());
     for (const auto& [path, text] : files)
       if (fs::exists(path)) throw std::runtime_error(path.string() + " exists already; it is left as it is");
     for (const auto& [path, text] : files) write_text(path, text);

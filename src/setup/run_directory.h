@@ -1,7 +1,7 @@
 #pragma once
 // A new run directory: DIR/work, where the run starts, beside
 // DIR/trajectory_identification with input/, output/, output/MTrackJ/ and
-// output/debugging/, the template parameter file and a README.txt; optionally the
+// output/debugging/, the template parameter file and DIR/README.txt; optionally the
 // centroid list and the area table from a table of detections.
 #include <cstdio>
 #include <string>

@@ -1,0 +1,130 @@
+// The trajid executable and its options: help, version, usage errors, and runs started
+// with options writing the same files as a run without any.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver_scenario.h"
+
+namespace trajid::test {
+namespace {
+
+// Processor times, in the timing lines and in the progress lines, differ from run to run.
+std::string masked(const std::string& text) {
+  static const std::regex time_field("time= *[-0-9.Ee+*]+");
+  return std::regex_replace(mask_times(text), time_field, "time=<t>");
+}
+
+// Every output file of the two runs agrees byte for byte, processor times masked in the
+// two files that record them.
+void expect_same_outputs(const Scenario& a, const Scenario& b) {
+  for (int id = kSpeedAngleReport; id <= kFileCount; ++id) {
+    const auto fid = static_cast<FileId>(id);
+    ASSERT_TRUE(b.exists(fid)) << spelled_path(id);
+    if (fid == kRecordFile || fid == kRecordedScreen)
+      EXPECT_EQ(masked(a.read(fid)), masked(b.read(fid))) << spelled_path(id);
+    else
+      EXPECT_TRUE(a.read(fid) == b.read(fid)) << spelled_path(id);
+  }
+}
+
+recording::Options busy_recording(std::uint32_t seed) {
+  recording::Options o = small_recording(40, 40);
+  o.max_turn = 0.02;
+  o.miss_probability = 0.05;
+  o.noise = 0.2;
+  o.seed = seed;
+  return o;
+}
+
+TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
+  RunDir dir;
+  const ProcessResult help = run_trajid_exe(dir.workdir(), "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* text : {"Usage: trajid", "--help", "--version", "--workdir", "--no-pause", "--quiet", "--init",
+                           "--from-csv", "EXIT STATUS", "Exogenous_Input_Parameters_for_Trajectory_Identificaion.txt",
+                           "        43     number_of_columns"})
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  EXPECT_EQ(run_trajid_exe(dir.workdir(), "-h").out, help.out);
+
+  const ProcessResult version = run_trajid_exe(dir.workdir(), "--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind(std::string("trajid ") + TRAJID_PROJECT_VERSION + " (", 0), 0u) << version.out;
+  // neither ran: nothing was written
+  EXPECT_FALSE(std::filesystem::exists(dir.output("recorded_screen_out.txt")));
+}
+
+TEST(CommandLine, UsageErrorsExitTwoWithTheUsageOnStandardError) {
+  RunDir dir;
+  for (const char* args : {"--bogus", "stray", "--from-csv detections.csv", "-C", "--quiet extra"}) {
+    const ProcessResult r = run_trajid_exe(dir.workdir(), args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_EQ(r.out, "") << args;
+    EXPECT_NE(r.err.find("Usage: trajid"), std::string::npos) << args << ": " << r.err;
+  }
+}
+
+TEST(CommandLine, OptionsChangeNoFile) {
+  Scenario plain(busy_recording(5));
+  plain.params.set("debugging", "1");  // every file receives rows
+  plain.write();
+  const ProcessResult reference = run_trajid_exe(plain.dir.workdir());
+  ASSERT_EQ(reference.status, 0) << reference.err;
+
+  // started elsewhere, naming the working directory, without the pause
+  Scenario elsewhere(busy_recording(5));
+  elsewhere.params = plain.params;
+  elsewhere.write();
+  const ProcessResult moved =
+      run_trajid_exe(elsewhere.dir.root(), "--no-pause -C " + quoted(elsewhere.dir.workdir()));
+  ASSERT_EQ(moved.status, 0) << moved.err;
+  expect_same_outputs(plain, elsewhere);
+  EXPECT_EQ(masked(moved.out), masked(reference.out));
+
+  Scenario quiet(busy_recording(5));
+  quiet.params = plain.params;
+  quiet.write();
+  const ProcessResult q = run_trajid_exe(quiet.dir.workdir(), "--quiet");
+  ASSERT_EQ(q.status, 0) << q.err;
+  expect_same_outputs(plain, quiet);
+  EXPECT_EQ(q.err, "");  // standard error is no terminal: no progress display
+  // the console keeps the echo, the warnings and the statistics, in the same order, and
+  // loses the progress lines
+  const std::vector<std::string> all = lines_of(masked(reference.out)), kept = lines_of(masked(q.out));
+  std::size_t at = 0;
+  for (const std::string& line : kept) {
+    while (at < all.size() && all[at] != line) ++at;
+    ASSERT_LT(at, all.size()) << "not in the console of a plain run, or out of order: " << line;
+    ++at;
+  }
+  for (const char* line : {"******************** Camera Setup Parameters ********************** ",
+                           "---- Debugging is turned on! ---------------------------------------------",
+                           "Maximum speed found =", " Analyzed "})
+    EXPECT_NE(q.out.find(line), std::string::npos) << line;
+  for (const char* line : {"frame=", "Begin reading the centroid file;", "FRAMES WILL BE ANALYZED"})
+    EXPECT_EQ(q.out.find(line), std::string::npos) << line;
+}
+
+TEST(CommandLine, RunsAtTheSameTimeInTwoDirectories) {
+  // two recordings, each run once alone and once beside the other
+  Scenario a_alone(busy_recording(21)), b_alone(busy_recording(22)), a(busy_recording(21)), b(busy_recording(22));
+  for (const Scenario* s : {&a_alone, &b_alone, &a, &b}) s->write();
+  ASSERT_EQ(run_trajid_exe(a_alone.dir.root(), "-C work --no-pause").status, 0);
+  ASSERT_EQ(run_trajid_exe(b_alone.dir.root(), "-C work --no-pause").status, 0);
+  ProcessResult ra, rb;
+  std::thread other([&] { rb = run_trajid_exe(b.dir.root(), "-C work --no-pause"); });
+  ra = run_trajid_exe(a.dir.root(), "-C work --no-pause");
+  other.join();
+  ASSERT_EQ(ra.status, 0) << ra.err;
+  ASSERT_EQ(rb.status, 0) << rb.err;
+  expect_same_outputs(a_alone, a);
+  expect_same_outputs(b_alone, b);
+}
+
+}  // namespace
+}  // namespace trajid::test
