@@ -20,7 +20,8 @@ struct RunConfig {
   // pause_input (the prompt is shown either way).
   bool pause = true;
   std::FILE* pause_input = stdin;
-  // Console output; flush_console_lines flushes it after every line (a terminal).
+  // Console output; flush_console_lines flushes it after every line (main always does, so
+  // that a pipe or a log file receives each line as it is written).
   std::FILE* console = stdout;
   bool flush_console_lines = false;
   // The console shows only the parameter echo, warnings, errors and the final
