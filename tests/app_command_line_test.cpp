@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,12 +12,6 @@
 namespace trajid::test {
 namespace {
 
-// Processor times, in the timing lines and in the progress lines, differ from run to run.
-std::string masked(const std::string& text) {
-  static const std::regex time_field("time= *[-0-9.Ee+*]+");
-  return std::regex_replace(mask_times(text), time_field, "time=<t>");
-}
-
 // Every output file of the two runs agrees byte for byte, processor times masked in the
 // two files that record them.
 void expect_same_outputs(const Scenario& a, const Scenario& b) {
@@ -26,7 +19,7 @@ void expect_same_outputs(const Scenario& a, const Scenario& b) {
     const auto fid = static_cast<FileId>(id);
     ASSERT_TRUE(b.exists(fid)) << spelled_path(id);
     if (fid == kRecordFile || fid == kRecordedScreen)
-      EXPECT_EQ(masked(a.read(fid)), masked(b.read(fid))) << spelled_path(id);
+      EXPECT_EQ(mask_times(a.read(fid)), mask_times(b.read(fid))) << spelled_path(id);
     else
       EXPECT_TRUE(a.read(fid) == b.read(fid)) << spelled_path(id);
   }
@@ -84,7 +77,7 @@ TEST(CommandLine, OptionsChangeNoFile) {
       run_trajid_exe(elsewhere.dir.root(), "--no-pause -C " + quoted(elsewhere.dir.workdir()));
   ASSERT_EQ(moved.status, 0) << moved.err;
   expect_same_outputs(plain, elsewhere);
-  EXPECT_EQ(masked(moved.out), masked(reference.out));
+  EXPECT_EQ(mask_times(moved.out), mask_times(reference.out));
 
   Scenario quiet(busy_recording(5));
   quiet.params = plain.params;
@@ -95,7 +88,7 @@ TEST(CommandLine, OptionsChangeNoFile) {
   EXPECT_EQ(q.err, "");  // standard error is no terminal: no progress display
   // the console keeps the echo, the warnings and the statistics, in the same order, and
   // loses the progress lines
-  const std::vector<std::string> all = lines_of(masked(reference.out)), kept = lines_of(masked(q.out));
+  const std::vector<std::string> all = lines_of(mask_times(reference.out)), kept = lines_of(mask_times(q.out));
   std::size_t at = 0;
   for (const std::string& line : kept) {
     while (at < all.size() && all[at] != line) ++at;
