@@ -2,15 +2,21 @@
 // their kinematics. Without options it runs in the working directory, which sits beside
 // trajectory_identification/; trajid --help tells the rest.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "command_line.h"
 
 int main(int argc, char** argv) {
-  const trajid::CommandLine cl = trajid::parse_command_line(argc, argv);
+  trajid::CommandLine cl = trajid::parse_command_line(argc, argv);
   switch (cl.action) {
     case trajid::CommandLine::Action::Exit: return cl.exit_status;
     case trajid::CommandLine::Action::Init: return trajid::init_run_directory(cl.init, stdout, stderr);
     case trajid::CommandLine::Action::Run: break;
   }
+  // Testing aid, not for users: TRAJID_LITERAL_SCAN=1 offers every test every centroid of
+  // its frame, the reference the indexed scan is timed and compared against.
+  const char* literal = std::getenv("TRAJID_LITERAL_SCAN");
+  cl.config.literal_scan = literal != nullptr && std::strcmp(literal, "1") == 0;
   return trajid::run_program(cl.config);
 }

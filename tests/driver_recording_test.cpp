@@ -125,6 +125,24 @@ TEST(RecordingGenerator, FilesAndMotionFollowTheOptions) {
   }
 }
 
+// Clutter centroids belong to no particle (number 0): N in every frame, inside the field.
+TEST(RecordingGenerator, ClutterInEveryFrame) {
+  Options o;
+  o.particles = 10;
+  o.frames = 8;
+  o.clutter = 3;
+  const Recording rec = recording::generate(o);
+  std::vector<std::int32_t> clutter(static_cast<std::size_t>(o.frames) + 1, 0);
+  for (const recording::Centroid& c : rec.centroids) {
+    if (c.particle != 0) continue;
+    ++clutter.at(static_cast<std::size_t>(c.frame));
+    EXPECT_TRUE(c.x >= 0.0 && c.x < o.width && c.y >= 0.0 && c.y < o.height) << c.x << " " << c.y;
+  }
+  for (std::int32_t f = 1; f <= o.frames; ++f) EXPECT_EQ(clutter[static_cast<std::size_t>(f)], 3) << "frame " << f;
+  o.clutter = -1;
+  EXPECT_THROW(recording::generate(o), std::invalid_argument);
+}
+
 TEST(RecordingGenerator, ParameterFile) {
   const Recording rec = recording::generate(small_recording());
   recording::ParameterFile p = recording::ParameterFile::for_recording(rec);

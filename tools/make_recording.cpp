@@ -32,6 +32,7 @@ const char kUsage[] =
     "  --miss P            chance of a missed detection (gaps of one frame) (0)\n"
     "  --noise A           positional noise, up to A pixels in x and y      (0)\n"
     "  --crowding C        particle count at mid-run relative to N          (1)\n"
+    "  --clutter N         centroids per frame belonging to no particle     (0)\n"
     "  --area A            pixels covered by one particle image             (20)\n"
     "  --columns 5|6       layout of the centroid list                      (6)\n"
     "  --seed S            seed of the random numbers                       (1)\n"
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
       opt.noise = number<double>(value(1), "--noise"), take(1);
     } else if (a == "--crowding") {
       opt.crowding = number<double>(value(1), "--crowding"), take(1);
+    } else if (a == "--clutter") {
+      opt.clutter = number<std::int32_t>(value(1), "--clutter"), take(1);
     } else if (a == "--area") {
       opt.particle_area = number<double>(value(1), "--area"), take(1);
     } else if (a == "--columns") {

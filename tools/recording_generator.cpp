@@ -166,8 +166,8 @@ Recording generate(const Options& o) {
   if (o.width <= 0 || o.height <= 0) throw std::invalid_argument("the field must have a width and a height");
   if (!(o.min_speed >= 0.0 && o.max_speed >= o.min_speed))
     throw std::invalid_argument("speeds: 0 <= minimum <= maximum");
-  if (!(o.max_turn >= 0.0) || !(o.noise >= 0.0) || !(o.crowding >= 0.0))
-    throw std::invalid_argument("turn, noise and crowding must not be negative");
+  if (!(o.max_turn >= 0.0) || !(o.noise >= 0.0) || !(o.crowding >= 0.0) || o.clutter < 0)
+    throw std::invalid_argument("turn, noise, crowding and clutter must not be negative");
   if (!(o.miss_probability >= 0.0 && o.miss_probability < 1.0))
     throw std::invalid_argument("the miss probability must lie in [0, 1)");
   if (o.columns != 5 && o.columns != 6) throw std::invalid_argument("the centroid list has 5 or 6 columns");
@@ -208,6 +208,11 @@ Recording generate(const Options& o) {
         y = std::clamp(y + rnd.between(-o.noise, o.noise), 0.0, o.height - 0.001);
       }
       frame_centroids.push_back({f, x, y, p.id});
+    }
+    for (std::int32_t k = 0; k < o.clutter; ++k) {
+      const double x = rnd.unit() * o.width;
+      const double y = rnd.unit() * o.height;
+      frame_centroids.push_back({f, std::min(x, o.width - 0.001), std::min(y, o.height - 0.001), 0});
     }
     std::sort(frame_centroids.begin(), frame_centroids.end(), [](const Centroid& a, const Centroid& b) {
       if (a.y != b.y) return a.y < b.y;

@@ -33,6 +33,10 @@ struct Options {
   // back to particles at the last frame (above 1: a crowded middle stretch). 1: the
   // same count in every frame.
   double crowding = 1.0;
+  // Clutter: centroids per frame that belong to no particle (reflections, noise spots),
+  // anywhere in the field; their particle number is 0. 0 draws no random numbers for
+  // them, so a recording without clutter is the same as before the option existed.
+  std::int32_t clutter = 0;
   std::int32_t columns = 6;     // centroid list layout: 5 or 6 values per line
   double particle_area = 20.0;  // pixels covered by one particle image (area table)
   std::uint32_t seed = 1;

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Times whole runs of the optimised trajid on the reference recordings and prints, per
+# run, processor time (user + system), wall time, processor microseconds per centroid,
+# peak memory (and bytes per centroid), output size and the two phase times the console
+# reports (reading the centroid list, the search with the analysis). The literal
+# candidate scan (TRAJID_LITERAL_SCAN=1) is run on the recordings marked for it, its
+# outputs compared byte for byte with the indexed scan's (processor times masked), and
+# the ratio of processor times printed. Not part of the test suite.
+#
+# Usage: bench/run.sh [recording ...]
+#   recordings: sparse p2000 dense big (default: all four)
+#   TRAJID_BUILD_DIR  build directory (build); recordings are kept in $TRAJID_BUILD_DIR/runs
+#   TRAJID_EXE        the trajid to time (default: the one built here)
+#   LITERAL           recordings to run with the literal scan too (default: "sparse p2000")
+#   REPEAT            runs per recording, the fastest is shown (1)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${TRAJID_BUILD_DIR:-build}
+if [ -z "${TRAJID_EXE:-}" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" --target trajid make_recording >/dev/null
+fi
+exe=$(realpath "${TRAJID_EXE:-$build/app/trajid}")
+gen=$(realpath "$build/tools/make_recording")
+runs=$(realpath "$build")/runs
+mkdir -p "$runs"
+wanted=("$@")
+[ ${#wanted[@]} -eq 0 ] && wanted=(sparse p2000 dense big)
+literal=" ${LITERAL-sparse p2000} "
+repeat=${REPEAT:-1}
+
+# 2048 x 2048 pixels, steps of 2 to 20 pixels a frame, 1 % missed, noise, 5 clutter
+# centroids per frame
+common="--field 2048 2048 --speed 2 20 --turn 0.02 --miss 0.01 --noise 0.2 --clutter 5 --seed 11"
+declare -A args=(
+  [sparse]="--particles 200 --frames 500 $common"
+  [p2000]="--particles 2000 --frames 510 $common"
+  [dense]="--particles 5000 --frames 200 $common"
+  [big]="--particles 2000 --frames 2020 $common"
+)
+
+mask() {  # processor-time readings differ from run to run
+  sed -E -e 's/(This run started at) *[-0-9.Ee+]+ /\1 <t> /' \
+    -e 's/(centroids in) *[-0-9.Ee+*]+ (seconds)/\1 <t> \2/' \
+    -e 's/(frames in) *[-0-9.Ee+*]+ +(seconds)/\1 <t> \2/' \
+    -e 's/(time=) *[-0-9.Ee+*]+/\1<t>/' -e 's/(fs_time=) *[-0-9.Ee+*]+/\1<t>/' \
+    -e 's/(start_calc_time=) *[-0-9.Ee+*]+/\1<t>/' -e 's/^( *[0-9]+  Vs= *[-0-9.*]+  tr= *[0-9]+  time=).*/\1<t>/' "$1"
+}
+
+recording() {  # name: generates the recording once per set of arguments
+  local dir=$runs/$1
+  if [ ! -f "$dir/args.txt" ] || [ "$(cat "$dir/args.txt")" != "${args[$1]}" ]; then
+    rm -rf "$dir"
+    # shellcheck disable=SC2086
+    "$gen" "$dir" ${args[$1]} >/dev/null
+    echo "${args[$1]}" >"$dir/args.txt"
+  fi
+  echo "$dir"
+}
+
+# one run; prints "cpu_s wall_s rss_kb read_s search_s output_bytes"
+run_once() {  # dir literal(0|1)
+  local dir=$1
+  find "$dir/trajectory_identification/output" -type f -delete
+  (cd "$dir/work" && TRAJID_LITERAL_SCAN=$2 /usr/bin/time -f '%U %S %e %M' -o ../time.txt "$exe" \
+    </dev/null >../console.txt 2>../errors.txt)
+  local user sys wall rss
+  read -r user sys wall rss <"$dir/time.txt"
+  local read_s search_s
+  read_s=$(sed -nE 's/.*centroids in *([-0-9.Ee+]+) seconds.*/\1/p' "$dir/console.txt" | head -1)
+  search_s=$(sed -nE 's/.*frames in *([-0-9.Ee+]+) +seconds.*/\1/p' "$dir/console.txt" | head -1)
+  local bytes
+  bytes=$(du -sb "$dir/trajectory_identification/output" | cut -f1)
+  echo "$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }') $wall $rss ${read_s:--} ${search_s:--} $bytes"
+}
+
+best_of() {  # dir literal: the run with the least processor time
+  local best="" line
+  for ((k = 0; k < repeat; k++)); do
+    line=$(run_once "$1" "$2")
+    if [ -z "$best" ] || awk -v a="${line%% *}" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then best=$line; fi
+  done
+  echo "$best"
+}
+
+row() {  # name scan centroids result
+  local cpu wall rss read_s search_s bytes
+  read -r cpu wall rss read_s search_s bytes <<<"$4"
+  awk -v n="$1" -v scan="$2" -v c="$3" -v cpu="$cpu" -v wall="$wall" -v rss="$rss" -v r="$read_s" -v s="$search_s" \
+    -v b="$bytes" 'BEGIN { printf "%-8s %-8s %10d %8.2f %8.2f %8.3f %8.1f %7.1f %8.1f %8s %8s\n",
+      n, scan, c, cpu, wall, cpu * 1e6 / c, rss / 1024, rss * 1024 / c, b / 1048576, r, s }'
+}
+
+printf '%-8s %-8s %10s %8s %8s %8s %8s %7s %8s %8s %8s\n' recording scan centroids cpu_s wall_s us/cent \
+  peak_MB B/cent out_MB read_s search_s
+for name in "${wanted[@]}"; do
+  [ -n "${args[$name]:-}" ] || { echo "unknown recording $name (sparse p2000 dense big)" >&2; exit 2; }
+  dir=$(recording "$name")
+  centroids=$(($(wc -l <"$dir/trajectory_identification/input/Centroid_input_for_Traj_Ident.txt") - 1))
+  indexed=$(best_of "$dir" 0)
+  row "$name" indexed "$centroids" "$indexed"
+  if [[ "$literal" == *" $name "* ]]; then
+    keep=$runs/$name.indexed
+    rm -rf "$keep"
+    cp -r "$dir/trajectory_identification/output" "$keep"
+    cp "$dir/console.txt" "$keep/console.txt"
+    lit=$(best_of "$dir" 1)
+    row "$name" literal "$centroids" "$lit"
+    differ=0
+    while IFS= read -r f; do
+      cmp -s <(mask "$keep/$f") <(mask "$dir/trajectory_identification/output/$f") || { echo "  DIFFERS: $f"; differ=1; }
+    done < <(cd "$dir/trajectory_identification/output" && find . -type f | sort)
+    cmp -s <(mask "$keep/console.txt") <(mask "$dir/console.txt") || { echo "  DIFFERS: console"; differ=1; }
+    awk -v a="${lit%% *}" -v b="${indexed%% *}" -v d="$differ" \
+      'BEGIN { printf "  literal / indexed processor time: %.1f; outputs %s\n", a / b, d ? "DIFFER" : "identical" }'
+  fi
+done
