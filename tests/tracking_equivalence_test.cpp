@@ -85,8 +85,14 @@ TEST(CandidateScanEquivalence, IndexedScanGivesTheLiteralRun) {
     o.seed = seed;
     return o;
   };
+  auto cluttered = [](recording::Options o, int clutter) {
+    o.clutter = clutter;
+    return o;
+  };
   const std::vector<Case> cases = {
       {"gaps and noise", opts(40, 30, 0.1, 0.3, 0.0, 1.0, 6, 11), {}},
+      {"sparse, clutter", cluttered(opts(8, 40, 0.01, 0.2, 0.02, 1.0, 6, 15), 2), {}},
+      {"dense, clutter", cluttered(opts(400, 12, 0.01, 0.2, 0.02, 1.0, 6, 16), 5), {}},
       {"crowding, concentration reduction",
        opts(60, 24, 0.05, 0.2, 0.02, 4.0, 6, 12),
        {{"decrease_DSA_with_particle_concentration", "1"}, {"reduction_in_search_parameters_at_max_conc", "0.8"}}},

@@ -84,7 +84,7 @@ void TrackingHarness::load(const std::vector<C>& centroids, int frames) {
     d.coverage.Relative_Particle_Concentration(t) = 0.0f;
     d.coverage.solids_area_fraction(t) = 0.0f;
   }
-  search().scan.build(st, ix, literal_scan || p.debug_on());
+  search().scan.build(st, ix, d.status, literal_scan || p.debug_on());
 }
 
 void TrackingHarness::set_candidates(const std::vector<std::vector<int>>& paths) {

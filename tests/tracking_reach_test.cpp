@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -35,6 +36,10 @@ bool offered(const std::vector<std::int32_t>& list, std::int32_t c) {
   return std::find(list.begin(), list.end(), c) != list.end();
 }
 
+bool offered(const std::vector<Offer>& list, std::int32_t c) {
+  return std::any_of(list.begin(), list.end(), [c](const Offer& o) { return o.number == c; });
+}
+
 TEST(SearchReach, EveryCentroidTheDsaTestAcceptsIsOffered) {
   std::mt19937 rng(7);
   TrackingHarness h;
@@ -43,6 +48,7 @@ TEST(SearchReach, EveryCentroidTheDsaTestAcceptsIsOffered) {
   const auto n = static_cast<std::int32_t>(frame.size());
   const CentroidTable& ct = h.data().centroids;
   std::vector<std::int32_t> list;
+  std::vector<Offer> offers;
   int accepted = 0;
   for (int trial = 0; trial < 400; ++trial) {
     Params& par = h.par();
@@ -58,12 +64,17 @@ TEST(SearchReach, EveryCentroidTheDsaTestAcceptsIsOffered) {
     if (par.distance_to_detect_very_slow_particles > 0.0f)
       discs.push_back(slow_particle_reach(p1, par.distance_to_detect_very_slow_particles));
     h.search().scan.candidates(1, 1, discs, list);
+    h.search().scan.offers(1, discs, offers);
     for (std::int32_t c = 1; c <= n; ++c) {
       const DsaInput in{0, 0, c, p0, p1, ct.point(c), acc_min, acc_max, angle};
       if (search_DSA(par, nullptr, in) != 'y') continue;
       ++accepted;
       EXPECT_TRUE(offered(list, c)) << "trial " << trial << ": centroid " << c << " accepted but not offered";
+      EXPECT_TRUE(offered(offers, c)) << "trial " << trial << ": centroid " << c << " accepted but not offered";
     }
+    // the tree grower takes the smallest passing number from the offers: each once
+    for (std::size_t i = 0; i < offers.size(); ++i)
+      for (std::size_t j = i + 1; j < offers.size(); ++j) ASSERT_NE(offers[i].number, offers[j].number);
   }
   EXPECT_GT(accepted, 1000);  // the cases do exercise the test
 }
@@ -97,6 +108,38 @@ TEST(SearchReach, EveryFirstDescendantThePsaTestAcceptsIsOffered) {
     }
   }
   EXPECT_GT(accepted, 500);
+}
+
+// Claimed centroids and centroids without finite coordinates are offered by neither
+// query; a disc without a finite bound offers the frame's free centroids.
+TEST(SearchReach, ClaimedAndNonFiniteCentroidsAreNotOffered) {
+  TrackingHarness h;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  h.load({{10.0f, 10.0f, 1}, {11.0f, 10.0f, 1}, {nan, 10.0f, 1}, {12.0f, 11.0f, 1}, {300.0f, 300.0f, 1}}, 1);
+  Search& s = h.search();
+  h.data().status.status_centroid(2) = STATUS_IN_REAL_TRAJ;
+  s.scan.claim(2);
+  std::vector<std::int32_t> list;
+  std::vector<Offer> offers;
+  auto numbers = [&] {
+    std::vector<std::int32_t> n;
+    for (const Offer& o : offers) n.push_back(o.number);
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  const Disc near{{10.0f, 10.0f}, 5.0f};
+  s.scan.candidates(1, 1, {&near, 1}, list);
+  EXPECT_EQ(list, (std::vector<std::int32_t>{1, 4}));
+  s.scan.candidates(1, 2, {&near, 1}, list);
+  EXPECT_EQ(list, (std::vector<std::int32_t>{4}));
+  s.scan.offers(1, {&near, 1}, offers);
+  EXPECT_EQ(numbers(), (std::vector<std::int32_t>{1, 4}));
+  const Disc unbounded{{nan, 0.0f}, 5.0f};
+  s.scan.offers(1, {&unbounded, 1}, offers);
+  EXPECT_EQ(numbers(), (std::vector<std::int32_t>{1, 3, 4, 5}));
+  const Disc none{{10.0f, 10.0f}, -1.0f};
+  s.scan.offers(1, {&none, 1}, offers);
+  EXPECT_TRUE(offers.empty());
 }
 
 }  // namespace

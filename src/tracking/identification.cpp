@@ -18,7 +18,7 @@ void run_identification(const IdentificationInput& in, IdentificationStores& sto
           "would never end; raise exp_search");
   auto search = std::make_unique<Search>(in, stores, files);
   search->consumer = &consumer;
-  search->scan.build(in.centroids, in.frames, literal_scan || in.par.debug_on());
+  search->scan.build(in.centroids, in.frames, stores.status, literal_scan || in.par.debug_on());
   if (!first_search_level(in.par, search->level)) return;
   if (files.progress) search->level_count = search_level_count(in.par);
   do {

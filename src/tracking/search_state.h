@@ -37,6 +37,15 @@ struct PathRecord {
   }
 };
 
+// What the indexed scan offered at one position of a tree: a step back to the position
+// asks the same question again, with the same ends c0, c1 in the same frame t.
+struct NodeOffers {
+  std::int64_t tree = -1;  // the tree it belongs to; -1: none
+  std::int64_t t = 0;
+  std::int32_t c0 = 0, c1 = 0;
+  std::vector<Offer> offers;
+};
+
 struct Search {
   Search(const IdentificationInput& in, IdentificationStores& stores, const IdentificationFiles& files)
       : par(in.par),
@@ -71,7 +80,9 @@ struct Search {
   PathRecord path;
   std::vector<Disc> discs;                      // scratch
   std::vector<std::int32_t> first_descendants;  // of the current progenitor
-  std::vector<std::int32_t> descendants;        // of the current tree position
+  std::vector<std::int32_t> descendants;        // of the current tree position (literal scan)
+  std::vector<NodeOffers> node_offers;          // indexed scan: index = position
+  std::int64_t trees_grown = 0;
 
   // The search trace, null when debugging is off.
   OutFile* trace() const { return files.trace ? &files.trace->search : nullptr; }

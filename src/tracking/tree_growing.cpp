@@ -37,7 +37,8 @@ class TreeGrower {
         first_desc_(first_desc),
         c0_(p),
         c1_(first_desc),
-        t_(static_cast<std::int64_t>(search.scan_frame) + 2) {}
+        t_(static_cast<std::int64_t>(search.scan_frame) + 2),
+        tree_(search.trees_grown++) {}
 
   void grow() {
     s_.path.clear_start();
@@ -110,23 +111,57 @@ class TreeGrower {
     const Point p0 = point(c0_);
     const Point p1 = point(c1_);
     reduce_for_frame();
-    s_.discs.clear();
-    s_.discs.push_back(dsa_reach(p0, p1, s_.level.Acc_max));
-    if (s_.par.distance_to_detect_very_slow_particles > 0.0f)
-      s_.discs.push_back(slow_particle_reach(p1, s_.par.distance_to_detect_very_slow_particles));
-    s_.scan.candidates(t_, cc_, s_.discs, s_.descendants);
+    if (!s_.scan.literal()) return search_indexed(p0, p1);
+    s_.scan.candidates(t_, cc_, reach(p0, p1), s_.descendants);
     for (const std::int32_t cc : s_.descendants) {
       if (trace_) trace_->line(tree_growing_line, {c0_, c1_, cc, static_cast<std::int32_t>(direction_), s_.status(cc)});
       if (s_.status.claimed(cc)) continue;
       reduce_for_frame();
-      const DsaInput in{
-          c0_, c1_, cc, p0, p1, s_.centroids.point(cc), s_.level.Acc_min, s_.level.Acc_max, s_.level.search_angle};
-      if (search_DSA(s_.par, trace_, in) == 'y') {
+      if (dsa(p0, p1, cc, s_.centroids.point(cc))) {
         cc_ = cc;
         return Step::Accept;
       }
     }
     return Step::NoDescendant;
+  }
+
+  // The same search over the free centroids the index offers (no trace is written): the
+  // accepted one is the smallest number from cc on that passes, found in one pass. The
+  // offers of a position are kept for the steps back to it.
+  Step search_indexed(Point p0, Point p1) {
+    s_.path.ensure(tt_);
+    const auto position = static_cast<std::size_t>(tt_);
+    if (s_.node_offers.size() <= position) s_.node_offers.resize(s_.path.c0_at.size());
+    NodeOffers& node = s_.node_offers[position];
+    if (node.tree != tree_ || node.t != t_ || node.c0 != c0_ || node.c1 != c1_) {
+      node.tree = tree_;
+      node.t = t_;
+      node.c0 = c0_;
+      node.c1 = c1_;
+      s_.scan.offers(t_, reach(p0, p1), node.offers);
+    }
+    std::int32_t best = 0;
+    for (const Offer& o : node.offers) {
+      if (o.number < cc_ || (best != 0 && o.number > best)) continue;
+      if (dsa(p0, p1, o.number, o.at)) best = o.number;
+    }
+    if (best == 0) return Step::NoDescendant;
+    cc_ = best;
+    return Step::Accept;
+  }
+
+  // The regions the DSA test can accept in: its search area, and the slow-particle disc.
+  std::span<const Disc> reach(Point p0, Point p1) {
+    s_.discs.clear();
+    s_.discs.push_back(dsa_reach(p0, p1, s_.level.Acc_max));
+    if (s_.par.distance_to_detect_very_slow_particles > 0.0f)
+      s_.discs.push_back(slow_particle_reach(p1, s_.par.distance_to_detect_very_slow_particles));
+    return s_.discs;
+  }
+
+  bool dsa(Point p0, Point p1, std::int32_t cc, Point pc) const {
+    const DsaInput in{c0_, c1_, cc, p0, p1, pc, s_.level.Acc_min, s_.level.Acc_max, s_.level.search_angle};
+    return search_DSA(s_.par, trace_, in) == 'y';
   }
 
   Step accept_descendant() {
@@ -202,6 +237,7 @@ class TreeGrower {
   std::int32_t tt_ = 3;  // position being filled
   std::int64_t t_;       // frame being searched
   Direction direction_ = Direction::Forward;
+  const std::int64_t tree_;  // numbers the trees of the run: offers kept for another tree are stale
 };
 
 }  // namespace
