@@ -5,7 +5,10 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <tuple>
+#include <utility>
 
+#include "common/compiled_layout.h"
 #include "common/fields.h"
 #include "common/layout.h"
 #include "test_support.h"
@@ -126,6 +129,85 @@ TEST(FixedLayout, RealFieldsMatchExactConversion) {
     }
     ASSERT_EQ(got, want) << "value " << v << " with " << d << " decimals";
   }
+}
+
+// Integer digits come from a table: every magnitude and width against the library.
+TEST(FixedLayout, IntegerFieldsMatchTheLibrary) {
+  std::mt19937_64 rng(99);
+  for (int i = 0; i < 200000; ++i) {
+    const int shift = i % 64;
+    auto v = static_cast<std::int64_t>(rng() >> shift);
+    if (i % 3 == 0) v = -v;
+    if (i == 0) v = std::numeric_limits<std::int64_t>::min();
+    const int w = i % 22;
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    const std::string digits(buf, r.ptr);
+    const std::string want = static_cast<int>(digits.size()) > w
+                                 ? std::string(static_cast<std::size_t>(w), '*')
+                                 : std::string(static_cast<std::size_t>(w) - digits.size(), ' ') + digits;
+    std::string got;
+    append_int_field(got, v, w);
+    ASSERT_EQ(got, want) << v << " in I" << w;
+  }
+}
+
+// A layout compiled with the program writes what the same layout read at run time writes,
+// with every value and with the values running out at each data field.
+template <layout_detail::LayoutText T, class... V>
+void expect_compiled_as_runtime(const V&... values) {
+  const Layout runtime(T.view());
+  std::string want, got;
+  runtime.write(want, {Value(values)...});
+  CompiledLayout<T>::write(got, values...);
+  ASSERT_EQ(got, want) << T.view();
+}
+
+template <layout_detail::LayoutText T, class Tuple, std::size_t... K>
+void expect_every_prefix(const Tuple& values, std::index_sequence<K...>) {
+  // the first n values, for n = 0 .. all
+  auto prefix = [&]<std::size_t... J>(std::index_sequence<J...>) {
+    expect_compiled_as_runtime<T>(std::get<J>(values)...);
+  };
+  (prefix(std::make_index_sequence<K>{}), ...);
+  prefix(std::make_index_sequence<sizeof...(K)>{});
+}
+
+template <layout_detail::LayoutText T, class... V>
+void expect_same_lines(const V&... values) {
+  expect_every_prefix<T>(std::make_tuple(values...), std::index_sequence_for<V...>{});
+}
+
+TEST(CompiledLayout, WritesWhatTheRuntimeLayoutWrites) {
+  std::mt19937 rng(2024);
+  std::uniform_int_distribution<std::uint32_t> bits;
+  std::uniform_real_distribution<float> near(-3000.0f, 3000.0f);
+  const float special[] = {0.0f, -0.0f, 0.05f, -0.05f, 0.125f, 2.5f, 999.95f, 1e9f, -1e9f,
+                           std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min()};
+  auto real = [&](int i) {
+    if (i < static_cast<int>(std::size(special))) return special[i];
+    if (i % 2) return near(rng);
+    const std::uint32_t b = bits(rng);
+    float v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+  };
+  auto integer = [&](int i) -> long long {
+    const long long v = static_cast<long long>(bits(rng) >> (i % 32));
+    return i % 3 == 0 ? -v : v;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    const int a = static_cast<int>(integer(i)), b = static_cast<int>(integer(i + 1));
+    const float x = real(i), y = real(i + 7), z = real(i + 13);
+    const char* text = i % 2 ? "ab" : "abcdefg";
+    expect_same_lines<R"(I6,2X,I8,3X,I3,4X,I7,3X,F7.2,3X,F7.2,3X,F9.5)">(a, b, a, b, x, y, z);
+    expect_same_lines<R"(I7,",",2X,I7,",",1X,I9,",",2X,F8.1,",",5X,F13.7)">(a, b, integer(i), x, y);
+    expect_same_lines<R"("Point ",I8,1X,F6.1,1X,F6.1,1X,"1.0",1X,I7,1X,"1.0")">(a, x, y, b);
+    expect_same_lines<R"(/,"say ""so""",I2,2(1X,"a",F4.0),3X,/,A5,2X)">(a, x, y, text);
+  }
+  expect_same_lines<R"("no values",2X)">();
+  expect_same_lines<R"(F10.5,3X)">(1.5f);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@ namespace trajid {
 namespace {
 
 void write_average_row(OutFile& out, std::int32_t traj_no, std::int32_t first_frame, float speed, float theta) {
-  static const Layout row(R"(I7,6X,I7,10X,F12.5,12X,F12.5)");
-  out.line(row, {traj_no, first_frame, speed, theta * kDegreesPerRadian});
+  static constexpr CompiledLayout<R"(I7,6X,I7,10X,F12.5,12X,F12.5)"> row;
+  out.line(row, traj_no, first_frame, speed, theta * kDegreesPerRadian);
 }
 
 }  // namespace

@@ -19,14 +19,14 @@ void set_colour(std::string& track_colour, const char* colour) {
 
 void write_track(OutFile& out, const RealTrajectoryStore& st, float y_pixels, const std::string& colour,
                  std::int32_t traj_no) {
-  static const Layout track_line(R"("Track ",I8,3X,A6)");
-  static const Layout point_line(R"("Point ",I8,1X,F6.1,1X,F6.1,1X,"1.0",1X,I7,1X,"1.0")");
-  out.line(track_line, {traj_no, colour});
+  static constexpr CompiledLayout<R"("Track ",I8,3X,A6)"> track_line;
+  static constexpr CompiledLayout<R"("Point ",I8,1X,F6.1,1X,F6.1,1X,"1.0",1X,I7,1X,"1.0")"> point_line;
+  out.line(track_line, traj_no, colour);
   const std::int32_t n = st.real_traj_length(traj_no);
   for (std::int32_t j = 1; j <= n; ++j) {
     const std::int32_t c = st.real_traj(traj_no, j);
     // the vertical coordinate counts from the other edge of the frame
-    out.line(point_line, {j, st.x(c), y_pixels - st.y(c), st.frame(c)});
+    out.line(point_line, j, st.x(c), y_pixels - st.y(c), st.frame(c));
   }
 }
 

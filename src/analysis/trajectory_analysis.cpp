@@ -20,9 +20,10 @@ namespace {
 // end after its position). Returns the sum of the segment speeds' magnitudes.
 float write_segment_rows(const Params& par, const RealTrajectoryStore& st, const FitWork& fit, std::int32_t traj_no,
                          std::int32_t n, const AnalysisFiles& files) {
-  static const Layout report_row(R"(I6,2X,I8,3X,I3,4X,I7,3X,F7.2,3X,F7.2,3X,F9.5,3X,F9.5,3X,F9.5,3X,F9.5)");
-  static const Layout raw_row(
-      R"(I7,",",2X,I7,",",2X,I7,",",1X,I9,",",2X,F8.1,",",2X,F8.1,",",5X,F13.7,",",5X,F13.7)");
+  static constexpr CompiledLayout<R"(I6,2X,I8,3X,I3,4X,I7,3X,F7.2,3X,F7.2,3X,F9.5,3X,F9.5,3X,F9.5,3X,F9.5)"> report_row;
+  static constexpr CompiledLayout<
+      R"(I7,",",2X,I7,",",2X,I7,",",1X,I9,",",2X,F8.1,",",2X,F8.1,",",5X,F13.7,",",5X,F13.7)">
+      raw_row;
   const float* xf = &fit.traj_x_fitted(0);
   const float* yf = &fit.traj_y_fitted(0);
   const float time_between_frames = par.time_between_frames;
@@ -36,8 +37,8 @@ float write_segment_rows(const Params& par, const RealTrajectoryStore& st, const
     const std::int32_t c = st.real_traj(traj_no, tt);
     const std::int32_t frame = first_frame + tt - 1;
     if (tt == n) {
-      report.line(report_row, {frame, traj_no, tt, c, xf[tt], yf[tt]});
-      raw.line(raw_row, {traj_no, tt, st.frame(c), c, st.x(c), st.y(c)});
+      report.line(report_row, frame, traj_no, tt, c, xf[tt], yf[tt]);
+      raw.line(raw_row, traj_no, tt, st.frame(c), c, st.x(c), st.y(c));
       break;
     }
     const float dx = xf[tt + 1] - xf[tt];
@@ -49,9 +50,8 @@ float write_segment_rows(const Params& par, const RealTrajectoryStore& st, const
     const float angle = theta * kDegreesPerRadian;
     const float vx = speed * std::cos(theta);
     const float vy = speed * std::sin(theta);
-    report.line(report_row, {frame, traj_no, tt, c, xf[tt], yf[tt], speed, angle, vx, vy});
-    raw.line(raw_row,
-             {traj_no, tt, st.frame(c), c, st.x(c), st.y(c), speed, angle});
+    report.line(report_row, frame, traj_no, tt, c, xf[tt], yf[tt], speed, angle, vx, vy);
+    raw.line(raw_row, traj_no, tt, st.frame(c), c, st.x(c), st.y(c), speed, angle);
     fitted_speed_sum = fitted_speed_sum + std::fabs(speed);
   }
   return fitted_speed_sum;

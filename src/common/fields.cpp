@@ -1,5 +1,6 @@
 #include "common/fields.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -9,15 +10,61 @@ namespace trajid {
 
 namespace {
 
-void append_stars(std::string& out, int w) { out.append(static_cast<std::size_t>(w > 0 ? w : 0), '*'); }
-
-void append_right(std::string& out, const char* text, std::size_t len, int w) {
-  if (static_cast<int>(len) > w) {
-    append_stars(out, w);
-    return;
+// "00" "01" ... "99": two digits per look-up.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
   }
-  out.append(static_cast<std::size_t>(w) - len, ' ');
-  out.append(text, len);
+  return t;
+}();
+
+// The n lowest decimal digits of v, leading zeros included, ending at end.
+void put_digits_back(char* end, std::uint64_t v, int n) {
+  while (n >= 2) {
+    const auto pair = static_cast<std::size_t>(v % 100) * 2;
+    v /= 100;
+    *--end = kDigitPairs[pair + 1];
+    *--end = kDigitPairs[pair];
+    n -= 2;
+  }
+  if (n == 1) *--end = static_cast<char>('0' + v % 10);
+}
+
+int digit_count(std::uint64_t v) {
+  int n = 1;
+  while (v >= 10) {
+    v /= 10;
+    ++n;
+  }
+  return n;
+}
+
+// Decimal digits of v; returns the end.
+char* put_uint(char* p, std::uint64_t v) {
+  const int n = digit_count(v);
+  put_digits_back(p + n, v, n);
+  return p + n;
+}
+
+char* put_stars(char* p, int w) {
+  if (w <= 0) return p;
+  std::memset(p, '*', static_cast<std::size_t>(w));
+  return p + w;
+}
+
+char* put_blanks(char* p, int n) {
+  if (n <= 0) return p;
+  std::memset(p, ' ', static_cast<std::size_t>(n));
+  return p + n;
+}
+
+char* put_right(char* p, const char* text, std::size_t len, int w) {
+  if (static_cast<int>(len) > w) return put_stars(p, w);
+  p = put_blanks(p, w - static_cast<int>(len));
+  std::memcpy(p, text, len);
+  return p + len;
 }
 
 constexpr std::uint64_t kPow10[] = {1ULL,         10ULL,         100ULL,         1000ULL,
@@ -58,11 +105,9 @@ std::size_t fixed_digits(char* buf, std::size_t cap, float magnitude, int d) {
       }
       const std::uint64_t ip = q / kPow10[d];
       const std::uint64_t fp = q % kPow10[d];
-      char* p = buf;
-      auto r = std::to_chars(p, buf + cap, ip);
-      p = r.ptr;
+      char* p = put_uint(buf, ip);
       *p++ = '.';
-      for (int i = d - 1; i >= 0; --i) p[i] = static_cast<char>('0' + (fp / kPow10[d - 1 - i]) % 10);
+      put_digits_back(p + d, fp, d);
       p += d;
       return static_cast<std::size_t>(p - buf);
     }
@@ -76,45 +121,34 @@ std::size_t fixed_digits(char* buf, std::size_t cap, float magnitude, int d) {
 
 }  // namespace
 
-void append_int_field(std::string& out, std::int64_t value, int w) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);
-  append_right(out, buf, static_cast<std::size_t>(r.ptr - buf), w);
+char* put_int_field(char* p, std::int64_t value, int w) {
+  const bool negative = value < 0;
+  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  const int digits = digit_count(magnitude);
+  const int len = digits + (negative ? 1 : 0);
+  if (len > w) return put_stars(p, w);
+  p = put_blanks(p, w - len);
+  if (negative) *p++ = '-';
+  put_digits_back(p + digits, magnitude, digits);
+  return p + digits;
 }
 
-void append_real_field(std::string& out, float value, int w, int d) {
-  if (std::isnan(value)) {
-    if (w >= 3)
-      append_right(out, "NaN", 3, w);
-    else
-      append_stars(out, w);
-    return;
-  }
+char* put_real_field(char* p, float value, int w, int d) {
+  if (std::isnan(value)) return w >= 3 ? put_right(p, "NaN", 3, w) : put_stars(p, w);
   if (std::isinf(value)) {
     if (value > 0) {
-      if (w >= 8)
-        append_right(out, "Infinity", 8, w);
-      else if (w >= 3)
-        append_right(out, "Inf", 3, w);
-      else
-        append_stars(out, w);
-    } else {
-      if (w >= 9)
-        append_right(out, "-Infinity", 9, w);
-      else if (w >= 4)
-        append_right(out, "-Inf", 4, w);
-      else
-        append_stars(out, w);
+      if (w >= 8) return put_right(p, "Infinity", 8, w);
+      if (w >= 3) return put_right(p, "Inf", 3, w);
+      return put_stars(p, w);
     }
-    return;
+    if (w >= 9) return put_right(p, "-Infinity", 9, w);
+    if (w >= 4) return put_right(p, "-Inf", 4, w);
+    return put_stars(p, w);
   }
   char buf[96];
   char* digits = buf + 1;
   std::size_t n = fixed_digits(digits, sizeof buf - 1, std::fabs(value), d);
-  if (n == 0) {
-    append_stars(out, w);
-    return;
-  }
+  if (n == 0) return put_stars(p, w);
   const bool negative = std::signbit(value);
   std::size_t len = n + (negative ? 1 : 0);
   if (static_cast<int>(len) > w && digits[0] == '0' && n > 1 && digits[1] == '.') {
@@ -122,22 +156,47 @@ void append_real_field(std::string& out, float value, int w, int d) {
     --n;
     --len;
   }
-  if (static_cast<int>(len) > w) {
-    append_stars(out, w);
-    return;
+  if (static_cast<int>(len) > w) return put_stars(p, w);
+  p = put_blanks(p, w - static_cast<int>(len));
+  if (negative) *p++ = '-';
+  std::memcpy(p, digits, n);
+  return p + n;
+}
+
+char* put_text_field(char* p, std::string_view text, int w) {
+  if (w <= 0) return p;
+  const auto width = static_cast<std::size_t>(w);
+  if (text.size() >= width) {
+    std::memcpy(p, text.data(), width);
+    return p + width;
   }
-  out.append(static_cast<std::size_t>(w) - len, ' ');
-  if (negative) out.push_back('-');
-  out.append(digits, n);
+  p = put_blanks(p, w - static_cast<int>(text.size()));
+  if (!text.empty()) std::memcpy(p, text.data(), text.size());
+  return p + text.size();
+}
+
+namespace {
+
+// Runs a writer of a field of w characters at the end of out.
+template <class Put>
+void append_field(std::string& out, int w, Put put) {
+  const std::size_t old = out.size();
+  out.resize(old + static_cast<std::size_t>(w > 0 ? w : 0));
+  put(out.data() + old);
+}
+
+}  // namespace
+
+void append_int_field(std::string& out, std::int64_t value, int w) {
+  append_field(out, w, [&](char* p) { put_int_field(p, value, w); });
+}
+
+void append_real_field(std::string& out, float value, int w, int d) {
+  append_field(out, w, [&](char* p) { put_real_field(p, value, w, d); });
 }
 
 void append_text_field(std::string& out, std::string_view text, int w) {
-  if (static_cast<int>(text.size()) >= w) {
-    out.append(text.substr(0, static_cast<std::size_t>(w)));
-  } else {
-    out.append(static_cast<std::size_t>(w) - text.size(), ' ');
-    out.append(text);
-  }
+  append_field(out, w, [&](char* p) { put_text_field(p, text, w); });
 }
 
 void append_free_real(std::string& out, float value) {

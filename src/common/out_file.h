@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/compiled_layout.h"
 #include "common/layout.h"
 
 namespace trajid {
@@ -32,6 +33,12 @@ class OutFile {
   }
   void line(const Layout& layout, std::span<const Value> values) {
     layout.write(buf_, values);
+    after_write();
+  }
+  // A layout compiled with the program, written straight into the buffer.
+  template <layout_detail::LayoutText T, class... V>
+  void line(const CompiledLayout<T>&, const V&... values) {
+    CompiledLayout<T>::write(buf_, values...);
     after_write();
   }
   // A line of text as it stands (no blank added), ended by a line feed.
