@@ -1,15 +1,19 @@
 #include "analysis/statistics.h"
 
-#include "common/layout.h"
+#include "common/compiled_layout.h"
 #include "common/out_file.h"
 
 namespace trajid {
 
 void speed_statistics(const RealTrajectoryStore& st, const TrajectoryAverages& averages, OutFile& console,
                       OutFile& screen) {
-  static const Layout minimum_line(R"(/,"Minimum speed found = ",F10.4," mps for traj no = ",I7," in frame = ",I7)");
-  static const Layout maximum_line(R"("Maximum speed found = ",F9.3," mps for traj no = ",I7," in frame = ",I7)");
-  static const Layout mean_line(R"(/,"Mean speed = ",F9.3," mps : halfway between min and max =",F9.3)");
+  static constexpr CompiledLayout<
+      R"(/,"Minimum speed found = ",F10.4," mps for traj no = ",I7," in frame = ",I7)">
+      minimum_line;
+  static constexpr CompiledLayout<
+      R"("Maximum speed found = ",F9.3," mps for traj no = ",I7," in frame = ",I7)">
+      maximum_line;
+  static constexpr CompiledLayout<R"(/,"Mean speed = ",F9.3," mps : halfway between min and max =",F9.3)"> mean_line;
   const std::int32_t count = st.traj_no;
 
   // No trajectory below the starting minimum (or above the starting maximum) leaves
@@ -33,9 +37,9 @@ void speed_statistics(const RealTrajectoryStore& st, const TrajectoryAverages& a
   const float mean = sum / static_cast<float>(count);  // 0 / 0 without trajectories: not a number
   const float halfway = minimum + 0.5f * (maximum - minimum);
 
-  for (OutFile* out : {&console, &screen}) out->line(minimum_line, {minimum, min_traj, min_frame});
-  for (OutFile* out : {&console, &screen}) out->line(maximum_line, {maximum, max_traj, max_frame});
-  for (OutFile* out : {&console, &screen}) out->line(mean_line, {mean, halfway});
+  for (OutFile* out : {&console, &screen}) out->line(minimum_line, minimum, min_traj, min_frame);
+  for (OutFile* out : {&console, &screen}) out->line(maximum_line, maximum, max_traj, max_frame);
+  for (OutFile* out : {&console, &screen}) out->line(mean_line, mean, halfway);
 }
 
 }  // namespace trajid

@@ -2,18 +2,18 @@
 
 #include <string>
 
+#include "common/compiled_layout.h"
 #include "common/fatal.h"
-#include "common/layout.h"
 #include "common/out_file.h"
 #include "data/params.h"
 
 namespace trajid {
 
 void memory_report(const Params& par, OutFile& console, OutFile& record) {
-  static const Layout empty_line(R"("")");
-  static const Layout title(R"("******************* Memory Usage *********************")");
-  static const Layout mb(R"("memory_required_by_largest_arrays =",F13.2," MegaBytes")");
-  static const Layout gb(R"("memory_required_by_largest_arrays =",F13.2," GigaBytes")");
+  static constexpr CompiledLayout<R"("")"> empty_line;
+  static constexpr CompiledLayout<R"("******************* Memory Usage *********************")"> title;
+  static constexpr CompiledLayout<R"("memory_required_by_largest_arrays =",F13.2," MegaBytes")"> mb;
+  static constexpr CompiledLayout<R"("memory_required_by_largest_arrays =",F13.2," GigaBytes")"> gb;
   // 64-bit integer arithmetic that wraps instead of overflowing: the products and sums in
   // unsigned arithmetic, the division by 8 on the signed value, so that capacities whose
   // estimate comes out negative give a negative estimate.
@@ -26,15 +26,15 @@ void memory_report(const Params& par, OutFile& console, OutFile& record) {
   const float megabytes = static_cast<float>(bytes) / 1000000.0f;
   const float gigabytes = megabytes / 1000.0f;
 
-  record.line(title, {});
-  console.line(empty_line, {});
-  console.line(mb, {megabytes});
-  record.line(empty_line, {});
-  record.line(mb, {megabytes});
-  console.line(gb, {gigabytes});
-  console.line(empty_line, {});
-  record.line(gb, {gigabytes});
-  record.line(empty_line, {});
+  record.line(title);
+  console.line(empty_line);
+  console.line(mb, megabytes);
+  record.line(empty_line);
+  record.line(mb, megabytes);
+  console.line(gb, gigabytes);
+  console.line(empty_line);
+  record.line(gb, gigabytes);
+  record.line(empty_line);
 }
 
 StoreLimits store_limits(const Params& par) {

@@ -6,9 +6,9 @@
 #include <variant>
 
 #include "common/angles.h"
+#include "common/compiled_layout.h"
 #include "common/fatal.h"
 #include "common/free_form_reader.h"
-#include "common/layout.h"
 #include "common/out_file.h"
 #include "data/output_files.h"
 #include "data/parameter_lines.h"
@@ -61,7 +61,7 @@ void read_params_opening(FreeFormReader& in) {
 }
 
 void read_params_capacities(FreeFormReader& in, OutFile& console, Params& par) {
-  static const Layout e5(R"(" Field-of-view resolution: x_pixels=",F5.0,": y_pixels=",F5.0)");
+  static constexpr CompiledLayout<R"(" Field-of-view resolution: x_pixels=",F5.0,": y_pixels=",F5.0)"> e5;
 
   console.free({});
   console.free({"******************** Camera Setup Parameters ********************** "});
@@ -73,7 +73,7 @@ void read_params_capacities(FreeFormReader& in, OutFile& console, Params& par) {
   console.free({"Frame rate is ", frame_rate, " frames per sec and time between frames is", microseconds, " microseconds"});
   console.free({});
   read_line(in, par, 5, 2);
-  console.line(e5, {par.x_pixels, par.y_pixels});
+  console.line(e5, par.x_pixels, par.y_pixels);
   read_line(in, par, 6, 2);
   console.free({"Field-of-view size: width=", par.field_of_view_width * 1000.0f, " mm: height=",
                 par.field_of_view_height * 1000.0f, " mm"});
@@ -96,24 +96,25 @@ namespace {
 
 // Lines 14 to 27: the search levels.
 void read_search_lines(FreeFormReader& in, OutFile& console, Params& par) {
-  static const Layout e12(
-      R"(" minimum search velocity (m/s)=",F10.6,": maximum search velocity (m/s)=",F7.2,": no increments",F5.0," exp_search=",F5.2)");
-  static const Layout e13(R"(" search_angle_start= ",F7.3,"     search_angle_end= ",F6.3," degrees")");
-  static const Layout e14(R"("      Acc_min_start= ",F7.3,"          Acc_min_end= ",F6.3)");
-  static const Layout e15(R"("      Acc_max_start= ",F7.3,"          Acc_max_end= ",F6.3)");
+  static constexpr CompiledLayout<
+      R"(" minimum search velocity (m/s)=",F10.6,": maximum search velocity (m/s)=",F7.2,": no increments",F5.0," exp_search=",F5.2)">
+      e12;
+  static constexpr CompiledLayout<R"(" search_angle_start= ",F7.3,"     search_angle_end= ",F6.3," degrees")"> e13;
+  static constexpr CompiledLayout<R"("      Acc_min_start= ",F7.3,"          Acc_min_end= ",F6.3)"> e14;
+  static constexpr CompiledLayout<R"("      Acc_max_start= ",F7.3,"          Acc_max_end= ",F6.3)"> e15;
 
   comment_lines(in, par, 14);
   console.free({});
   console.free({"******************** Search Parameters ********************** "});
   read_line(in, par, 16, 2);
   read_line(in, par, 17, 2);
-  console.line(e12, {par.min_search_velocity, par.max_search_velocity, par.no_increments, par.exp_search});
+  console.line(e12, par.min_search_velocity, par.max_search_velocity, par.no_increments, par.exp_search);
   read_line(in, par, 18, 2);
-  console.line(e13, {par.search_angle_start * kDegreesPerRadian, par.search_angle_end * kDegreesPerRadian});
+  console.line(e13, par.search_angle_start * kDegreesPerRadian, par.search_angle_end * kDegreesPerRadian);
   read_line(in, par, 19, 2);
-  console.line(e14, {par.Acc_min_start, par.Acc_min_end});
+  console.line(e14, par.Acc_min_start, par.Acc_min_end);
   read_line(in, par, 20, 2);
-  console.line(e15, {par.Acc_max_start, par.Acc_max_end});
+  console.line(e15, par.Acc_max_start, par.Acc_max_end);
   read_line(in, par, 21, 1);
   console.free({"base for exp decay of search velocity=", par.exp_decay_base});
   console.free({});

@@ -5,8 +5,8 @@
 
 #include "analysis/mtrackj.h"
 #include "analysis/statistics.h"
+#include "common/compiled_layout.h"
 #include "common/fatal.h"
-#include "common/layout.h"
 #include "common/platform.h"
 #include "driver/parameter_file.h"
 #include "driver/progress_display.h"
@@ -19,7 +19,7 @@ namespace trajid {
 
 namespace {
 
-const Layout empty_line(R"("")");
+constexpr CompiledLayout<R"("")"> empty_line;
 
 // The analysis first, then every further output.
 class ConsumerChain : public RealTrajectoryConsumer {
@@ -39,8 +39,8 @@ class ConsumerChain : public RealTrajectoryConsumer {
 // Lines 1 to 43 of the parameter file with the run-start banner, the memory estimate and
 // the pause.
 void read_parameters(RunState& run) {
-  static const Layout banner_rule(R"(" ---------------------------------------------------")");
-  static const Layout banner_start(R"(" This run started at ",F8.3," seconds")");
+  static constexpr CompiledLayout<R"(" ---------------------------------------------------")"> banner_rule;
+  static constexpr CompiledLayout<R"(" This run started at ",F8.3," seconds")"> banner_start;
   OutFile& console = run.files.console;
   OutFile& record = run.files[kRecordFile];
   FreeFormReader& param_file = run.files.input(kParameterFile);
@@ -48,9 +48,9 @@ void read_parameters(RunState& run) {
 
   run.t0 = processor_time();
   for (OutFile* f : {&console, &record}) {
-    f->line(empty_line, {});
-    f->line(banner_rule, {});
-    f->line(banner_start, {run.t0});
+    f->line(empty_line);
+    f->line(banner_rule);
+    f->line(banner_start, run.t0);
   }
 
   read_params_capacities(param_file, console, run.par);
@@ -90,15 +90,15 @@ void read_inputs(RunState& run) {
 
 // What the console shows before the search starts (the debugging warning even when quiet).
 void announce_search(RunState& run) {
-  static const Layout finished_reading(R"(/,"Finished reading",I8," centroids in",F12.5," seconds")");
-  static const Layout frames_analyzed(R"(">>>>>>>>>> ",I7," FRAMES WILL BE ANALYZED <<<<<<<<<")");
+  static constexpr CompiledLayout<R"(/,"Finished reading",I8," centroids in",F12.5," seconds")"> finished_reading;
+  static constexpr CompiledLayout<R"(">>>>>>>>>> ",I7," FRAMES WILL BE ANALYZED <<<<<<<<<")"> frames_analyzed;
   OutFile& console = run.files.console;
   OutFile& progress = run.progress_console();
   const float t1 = processor_time();
-  progress.line(finished_reading, {run.data.centroids.total_no_centroids, t1 - run.t0});
+  progress.line(finished_reading, run.data.centroids.total_no_centroids, t1 - run.t0);
   progress.free({" --------------------------------------------------- "});
   progress.free({});
-  progress.line(frames_analyzed, {run.par.number_of_frames_to_analyze});
+  progress.line(frames_analyzed, run.par.number_of_frames_to_analyze);
   if (run.par.debug_on()) {
     console.free({});
     console.free({"---- Debugging is turned on! ---------------------------------------------"});
@@ -153,7 +153,7 @@ void identify(RunState& run) {
 }
 
 void finish_run(RunState& run) {
-  static const Layout analyzed(R"("Analyzed ",I8," frames in",F12.4," seconds")");
+  static constexpr CompiledLayout<R"("Analyzed ",I8," frames in",F12.4," seconds")"> analyzed;
   FileSet& files = run.files;
   const RunData& data = run.data;
   speed_statistics(data.reals, data.averages, files.console, files[kRecordedScreen]);
@@ -169,7 +169,7 @@ void finish_run(RunState& run) {
   // frames covered by one pass of the frame loop: both ends of the window included
   const std::int64_t frames = static_cast<std::int64_t>(run.par.number_of_frames_to_analyze) + 1;
   files.console.free({"Analyzed ", frames, " frames in", t3 - run.t2, " seconds!!!"});
-  files[kRecordedScreen].line(analyzed, {frames, t3 - run.t2});
+  files[kRecordedScreen].line(analyzed, frames, t3 - run.t2);
 }
 
 void run_trajid(RunState& run) {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "common/compiled_layout.h"
 #include "common/fatal.h"
 #include "common/free_form_reader.h"
-#include "common/layout.h"
 #include "common/out_file.h"
 #include "data/output_files.h"
 
@@ -29,8 +29,8 @@ std::string table_name() { return spelled_path(kAreaTable); }
 // The header line, then one data line per analysed frame: the covered area of each
 // frame, with the two echoes when tracing.
 void read_covered_areas(const Params& par, FreeFormReader& in, Coverage& st, const AreaTableTrace* trace) {
-  static const Layout coverage_echo(R"(I8,3X,I5,3X,4X,F12.5,4X,F12.5,4X,F12.5,4X,F12.5)");
-  static const Layout area_echo(R"(I8,3X,I5,3X,4X,F12.5,4X,F12.5,4X,F12.5)");
+  static constexpr CompiledLayout<R"(I8,3X,I5,3X,4X,F12.5,4X,F12.5,4X,F12.5,4X,F12.5)"> coverage_echo;
+  static constexpr CompiledLayout<R"(I8,3X,I5,3X,4X,F12.5,4X,F12.5,4X,F12.5)"> area_echo;
   const std::int32_t nf = par.number_of_frames_to_analyze;
   const float area = par.particle_image_area;
   const float total_pixels = par.x_pixels * par.y_pixels;
@@ -50,9 +50,9 @@ void read_covered_areas(const Params& par, FreeFormReader& in, Coverage& st, con
       in.read({slice, particles, total_area, average_size, area_fraction});
       st.covered_area(k) = static_cast<float>(particles) * area;
       if (trace) {
-        trace->coverage_echo.line(coverage_echo, {slice, particles, area, st.covered_area(k), total_pixels,
-                                                  st.covered_area(k) / total_pixels * 60.0000038f});
-        trace->area_echo.line(area_echo, {slice, particles, total_area, average_size, area_fraction});
+        trace->coverage_echo.line(coverage_echo, slice, particles, area, st.covered_area(k), total_pixels,
+                                  st.covered_area(k) / total_pixels * 60.0000038f);
+        trace->area_echo.line(area_echo, slice, particles, total_area, average_size, area_fraction);
       }
     }
   } catch (const ReadError& e) {
@@ -64,7 +64,7 @@ void read_covered_areas(const Params& par, FreeFormReader& in, Coverage& st, con
 
 void read_area_table(const Params& par, FreeFormReader& in, Coverage& coverage, OutFile& console, OutFile& report,
                      const AreaTableTrace* trace) {
-  static const Layout report_row(R"(I6,15X,F10.4,28X,F10.5)");
+  static constexpr CompiledLayout<R"(I6,15X,F10.4,28X,F10.5)"> report_row;
   Coverage& st = coverage;
   const std::int32_t nf = par.number_of_frames_to_analyze;
   const float total_pixels = par.x_pixels * par.y_pixels;
@@ -100,7 +100,7 @@ void read_area_table(const Params& par, FreeFormReader& in, Coverage& coverage, 
 
   write_header(report, kConcentrationReport);
   for (k = 1; k <= nf; ++k)
-    report.line(report_row, {k, st.Relative_Particle_Concentration(k) * 100.0f, st.solids_area_fraction(k)});
+    report.line(report_row, k, st.Relative_Particle_Concentration(k) * 100.0f, st.solids_area_fraction(k));
 }
 
 }  // namespace trajid

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/layout.h"
+#include "common/compiled_layout.h"
 #include "common/out_file.h"
 
 namespace trajid {
@@ -10,17 +10,20 @@ namespace trajid {
 namespace {
 
 // Lines of the frame-index trace.
-const Layout t1(R"("Starting into centroid loop  frame_number=",I7,"  centroid_counter=",I7)");
-const Layout t2(R"("Still in frame ",I7," for centroid ",I7)");
-const Layout t3(
-      R"(/,"At the first centroid of frame ",I7," which is ",I7," so the first centroid of frame",I7," is ",I7,"  and the last centroid is ",I7)");
-const Layout t4(R"("first_centroid_in_frame just changed to ",I7," at frame ",I7," centroid_counter=",I7)");
-const Layout t5(R"("At last centroid of centroid list for frame ",I7," which is ",I7)");
-const Layout t6(
-      R"("Into Case1 because no centroids in frame_number ",I7,"  has  ",I7," consecutive frames with no centroids")");
-const Layout t7(R"("Frame ",I7," has no centroids")");
-const Layout t8(
-      R"("frame ",I7," first_centroid_in_frame(",I5,")=",I7,"  last_centroid_in_frame(",I5,")=",I7)");
+constexpr CompiledLayout<R"("Starting into centroid loop  frame_number=",I7,"  centroid_counter=",I7)"> t1;
+constexpr CompiledLayout<R"("Still in frame ",I7," for centroid ",I7)"> t2;
+constexpr CompiledLayout<
+    R"(/,"At the first centroid of frame ",I7," which is ",I7," so the first centroid of frame",I7," is ",I7,"  and the last centroid is ",I7)">
+    t3;
+constexpr CompiledLayout<R"("first_centroid_in_frame just changed to ",I7," at frame ",I7," centroid_counter=",I7)"> t4;
+constexpr CompiledLayout<R"("At last centroid of centroid list for frame ",I7," which is ",I7)"> t5;
+constexpr CompiledLayout<
+    R"("Into Case1 because no centroids in frame_number ",I7,"  has  ",I7," consecutive frames with no centroids")">
+    t6;
+constexpr CompiledLayout<R"("Frame ",I7," has no centroids")"> t7;
+constexpr CompiledLayout<
+    R"("frame ",I7," first_centroid_in_frame(",I5,")=",I7,"  last_centroid_in_frame(",I5,")=",I7)">
+    t8;
 
 // Sizes the index to the analysed frames and every frame of the list (the search follows
 // paths past the analysed window), and always frame 1, which holds the start of the pass.
@@ -52,33 +55,36 @@ void build_frame_index(std::int32_t frames_to_analyze, const CentroidTable& st, 
   count(1) = 0;
   first(1) = 1;
   std::int32_t f = 1;
-  if (trace) trace->line(t1, {1, 1});
+  if (trace) trace->line(t1, 1, 1);
 
   // 64-bit counters: a list may end at centroid or frame number 2147483647
   for (std::int64_t i = 1; i <= n; ++i) {
     const std::int32_t cur = st.frame_of_centroid(i);
     if (cur == prev) {  // includes the first centroid of a list that starts at frame 1
       count(f) += 1;
-      if (trace) trace->line(t2, {f, i});
+      if (trace) trace->line(t2, f, i);
     }
     const std::int32_t gap = cur - prev - 1;
     if (gap <= 0) {
       if (i > 1 && cur > prev) {  // the next frame begins
         last(f) = static_cast<std::int32_t>(i - 1);
-        if (trace) trace->line(t3, {f + 1, i, f, first(f), i - 1});
+        if (trace) trace->line(t3, f + 1, i, f, first(f), i - 1);
         f = f + 1;
         first(f) = static_cast<std::int32_t>(i);
-        if (trace) trace->line(t4, {i, f, i});
+        if (trace) trace->line(t4, i, f, i);
         count(f) = 1;
       }
       if (i == n) {
         last(f) = n;
-        if (trace) trace->line(t5, {f, n});
+        if (trace) trace->line(t5, f, n);
       }
     } else {  // frames prev+1..cur-1 hold no centroids
-      if (trace) trace->line(t6, {f, gap});
+      if (trace) trace->line(t6, f, gap);
       last(f) = static_cast<std::int32_t>(i - 1);
-      if (trace) trace->line(t7, {f, i});
+      if (trace) {  // the layout written twice: for the frame, then for the centroid number
+        trace->line(t7, f);
+        trace->line(t7, i);
+      }
       // The frames of the gap hold 0, 0, 0. They lie beyond every frame written so far,
       // so they still hold the zeros the index started with, except frame 1, whose first
       // centroid was set at the start: only that one is written. (A gap may span millions
@@ -97,7 +103,7 @@ void build_frame_index(std::int32_t frames_to_analyze, const CentroidTable& st, 
   }
 
   if (trace && f > 0)
-    for (std::int64_t k = 1; k <= f; ++k) trace->line(t8, {k, k, first(k), k, last(k)});
+    for (std::int64_t k = 1; k <= f; ++k) trace->line(t8, k, k, first(k), k, last(k));
 }
 
 void write_centroids_per_frame(std::int32_t frames_to_analyze, const FrameIndex& index, OutFile& out) {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/layout.h"
+#include "common/compiled_layout.h"
 #include "common/out_file.h"
 
 namespace trajid {
@@ -20,10 +20,12 @@ float guarded(float side) { return std::fabs(side) < 1e-5f ? 1e-4f : side; }
 }  // namespace
 
 char search_DSA(const Params& par, OutFile* trace_file, const DsaInput& in) {
-  static const Layout trace(
-      R"("c0=",I8," : c1=",I8,"  cc=",I8," : dist_0_to_cc=",F8.3," : r_min=",F8.3," r_max=",F8.3," : ang_cand=",F9.4," ang_search=",F9.4)");
-  static const Layout trace_found(
-      R"("c0=",I8," : c1=",I8,"  cc=",I8," : dist_0_to_cc=",F8.3," : r_min=",F8.3," r_max=",F8.3," : ang_cand=",F9.4," ang_search=",F9.4," Found in DSA")");
+  static constexpr CompiledLayout<
+      R"("c0=",I8," : c1=",I8,"  cc=",I8," : dist_0_to_cc=",F8.3," : r_min=",F8.3," r_max=",F8.3," : ang_cand=",F9.4," ang_search=",F9.4)">
+      trace;
+  static constexpr CompiledLayout<
+      R"("c0=",I8," : c1=",I8,"  cc=",I8," : dist_0_to_cc=",F8.3," : r_min=",F8.3," r_max=",F8.3," : ang_cand=",F9.4," ang_search=",F9.4," Found in DSA")">
+      trace_found;
   char answer = 'n';
   float r_min = 0.0f;
   float ang_cand = 0.0f;
@@ -48,9 +50,10 @@ char search_DSA(const Params& par, OutFile* trace_file, const DsaInput& in) {
   }
   if (par.criteria_on())
     additional_exogenous_criteria(answer, in.p1, in.pc, slow_distance, par.max_distance_between_cent_of_a_traj);
-  if (trace_file)
-    trace_file->line(answer == 'y' ? trace_found : trace,
-              {in.c0, in.c1, in.cc, dist_0_to_cc, r_min, r_max, ang_cand, in.ang_search});
+  if (trace_file && answer == 'y')
+    trace_file->line(trace_found, in.c0, in.c1, in.cc, dist_0_to_cc, r_min, r_max, ang_cand, in.ang_search);
+  else if (trace_file)
+    trace_file->line(trace, in.c0, in.c1, in.cc, dist_0_to_cc, r_min, r_max, ang_cand, in.ang_search);
   return answer;
 }
 

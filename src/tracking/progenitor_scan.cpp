@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/layout.h"
+#include "common/compiled_layout.h"
 #include "common/out_file.h"
 #include "tracking/direction_criteria.h"
 #include "tracking/selection.h"
@@ -11,10 +11,12 @@
 namespace trajid {
 
 char PSA_test(const Search& search, std::int32_t p, std::int32_t first_desc) {
-  static const Layout result_line(
-      R"(" p=",I8," is 1st_Desc=",I8," in PSA?  :   Distance p to 1st_Desc =",F12.6,"  r_max=",F12.6,"  answer=",A3)");
-  static const Layout result_line_yes(
-      R"(" p=",I8," is 1st_Desc=",I8," in PSA?  :   Distance p to 1st_Desc =",F12.6,"  r_max=",F12.6,"  answer=",A3," YES!")");
+  static constexpr CompiledLayout<
+      R"(" p=",I8," is 1st_Desc=",I8," in PSA?  :   Distance p to 1st_Desc =",F12.6,"  r_max=",F12.6,"  answer=",A3)">
+      result_line;
+  static constexpr CompiledLayout<
+      R"(" p=",I8," is 1st_Desc=",I8," in PSA?  :   Distance p to 1st_Desc =",F12.6,"  r_max=",F12.6,"  answer=",A3," YES!")">
+      result_line_yes;
   const CentroidTable& st = search.centroids;
   const Params& par = search.par;
   const Point pp{st.x(p), st.y(p)};
@@ -28,18 +30,24 @@ char PSA_test(const Search& search, std::int32_t p, std::int32_t first_desc) {
     additional_exogenous_criteria(answer, pp, pd, distance, par.max_distance_between_cent_of_a_traj);
   if (OutFile* trace = search.trace()) {
     const char text[2] = {answer, '\0'};
-    trace->line(answer == 'y' ? result_line_yes : result_line, {p, first_desc, distance, r_max, text});
+    if (answer == 'y')
+      trace->line(result_line_yes, p, first_desc, distance, r_max, text);
+    else
+      trace->line(result_line, p, first_desc, distance, r_max, text);
   }
   return answer;
 }
 
 void search_progenitors(Search& search) {
-  static const Layout frame_header(
-      R"(/,"***************************************************************",/,"Going into search process for frame ",I7," with next Search Velocity =",F8.3," mps",/,"first_centroid_in_frame =",I7," and last_centroid_in_frame=",I7,/)");
-  static const Layout first_desc_line(
-      R"("Going into desc search at frame=",I9,"  for p = ",I9,"  to test if 1st_desc =",I9," in frame",I6," is in PSA")");
-  static const Layout accepted_pair(
-      R"("p = ",I9,"     YES 1st_desc =",I9," is in PSA!",/," Go to Tree Growing Process and search frame ",I8," for a 2nd_Generation_Desc")");
+  static constexpr CompiledLayout<
+      R"(/,"***************************************************************",/,"Going into search process for frame ",I7," with next Search Velocity =",F8.3," mps",/,"first_centroid_in_frame =",I7," and last_centroid_in_frame=",I7,/)">
+      frame_header;
+  static constexpr CompiledLayout<
+      R"("Going into desc search at frame=",I9,"  for p = ",I9,"  to test if 1st_desc =",I9," in frame",I6," is in PSA")">
+      first_desc_line;
+  static constexpr CompiledLayout<
+      R"("p = ",I9,"     YES 1st_desc =",I9," is in PSA!",/," Go to Tree Growing Process and search frame ",I8," for a 2nd_Generation_Desc")">
+      accepted_pair;
   const CentroidTable& st = search.centroids;
   const Params& par = search.par;
   CandidateStore& candidates = search.candidates;
@@ -54,7 +62,7 @@ void search_progenitors(Search& search) {
     search.scan_frame = scan_frame;
     prepare_frame(par, search.files.search_levels, search.level);
     if (trace)
-      trace->line(frame_header, {scan_frame, search.level.Vsearch, progenitors.first, progenitors.last});
+      trace->line(frame_header, scan_frame, search.level.Vsearch, progenitors.first, progenitors.last);
     write_progress_lines(par, search.files, search.reals.traj_no, search.level, scan_frame);
     if (SearchProgress* progress = search.files.progress) {
       // the level-frame steps of the search before this one, over all levels
@@ -80,9 +88,9 @@ void search_progenitors(Search& search) {
           continue;
         }
         if (trace)
-          trace->line(first_desc_line, {scan_frame, p, first_desc, static_cast<long long>(frame + 1)});
+          trace->line(first_desc_line, scan_frame, p, first_desc, static_cast<long long>(frame + 1));
         if (PSA_test(search, p, first_desc) == 'n') continue;
-        if (trace) trace->line(accepted_pair, {p, first_desc, scan_frame});
+        if (trace) trace->line(accepted_pair, p, first_desc, scan_frame);
         grow_tree(search, p, first_desc);
       }
       select_real_trajectory(search);

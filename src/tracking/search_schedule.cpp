@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/layout.h"
+#include "common/compiled_layout.h"
 #include "common/out_file.h"
 #include "common/platform.h"
 #include "tracking/identification.h"
@@ -53,7 +53,7 @@ std::int32_t search_level_count(const Params& par) {
 }
 
 void prepare_frame(const Params& par, OutFile& search_levels, SearchLevel& level) {
-  static const Layout trace_row(R"(F10.5,13X,F10.5,3X,F10.5,7X,F10.5,3X,F10.5,3X)");
+  static constexpr CompiledLayout<R"(F10.5,13X,F10.5,3X,F10.5,7X,F10.5,3X,F10.5,3X)"> trace_row;
   level.Vsearch_pixels = level.Vsearch / par.pixel_size;
   level.r_max = level.Vsearch_pixels * par.time_between_frames;
   level.level_fraction =
@@ -72,8 +72,8 @@ void prepare_frame(const Params& par, OutFile& search_levels, SearchLevel& level
   level.level_Acc_min = (par.Acc_min_start - par.Acc_min_end) * level.decay_weight + par.Acc_min_end;
   level.level_Acc_max = (par.Acc_max_start - par.Acc_max_end) * level.decay_weight + par.Acc_max_end;
 
-  search_levels.line(trace_row, {level.Vsearch, par.exp_decay_base, level.level_search_angle, level.level_Acc_min,
-                        level.level_Acc_max});
+  search_levels.line(trace_row, level.Vsearch, par.exp_decay_base, level.level_search_angle, level.level_Acc_min,
+                     level.level_Acc_max);
 
   const float ratio = par.particle_diameter / level.Vsearch * par.time_between_frames;
   level.search_angle =
@@ -85,15 +85,15 @@ void prepare_frame(const Params& par, OutFile& search_levels, SearchLevel& level
 
 void write_progress_lines(const Params& par, const IdentificationFiles& files, std::int32_t traj_no,
                           const SearchLevel& level, std::int32_t frame) {
-  static const Layout console_line(
-      R"("frame=",I7,":  Vsearch=",F8.4,":   traj=",I7,":   loop ",F6.0," of ",F6.0," time=",F9.2," fs_time=",F9.2,"  start_calc_time=",F9.2)");
-  static const Layout record_line(R"(I7,"  Vs=",F8.4,"  tr=",I7,"  time=",F8.1)");
+  static constexpr CompiledLayout<
+      R"("frame=",I7,":  Vsearch=",F8.4,":   traj=",I7,":   loop ",F6.0," of ",F6.0," time=",F9.2," fs_time=",F9.2,"  start_calc_time=",F9.2)">
+      console_line;
+  static constexpr CompiledLayout<R"(I7,"  Vs=",F8.4,"  tr=",I7,"  time=",F8.1)"> record_line;
   const float now = processor_time();
   const float t2 = files.search_start;
   const float velocity = level.Vsearch_pixels * par.field_of_view_width / par.x_pixels;
-  files.console.line(console_line,
-                     {frame, velocity, traj_no, level.level_number, par.no_increments, now - t2, now, t2});
-  files.recorded_screen.line(record_line, {frame, velocity, traj_no, now - t2});
+  files.console.line(console_line, frame, velocity, traj_no, level.level_number, par.no_increments, now - t2, now, t2);
+  files.recorded_screen.line(record_line, frame, velocity, traj_no, now - t2);
 }
 
 void reduce_for_concentration(const Params& par, const Coverage& coverage, SearchLevel& level, std::int64_t t) {

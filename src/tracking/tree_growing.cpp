@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/layout.h"
+#include "common/compiled_layout.h"
 #include "common/out_file.h"
 #include "tracking/dsa_test.h"
 
@@ -20,12 +20,16 @@ enum class Direction : std::int32_t {
 // The states of the grower; each is one named step below.
 enum class Step { Search, Accept, NoDescendant, Imaginary, TerminalPoint, AfterStore, StepBack, End };
 
-const Layout tree_growing_line(
-    R"("     tree growing: c0=",I8,"  c1=",I8,"  cc=",I8,":    direction=",I4,"  status_centroid(cc)=",I4)");
-const Layout after_setup_line(
-    R"("After setup for next search time along candidate trajectory",":  tt=",I5,3X,"t=",I5,4X,"c0=",I5,4X,"c1=",I5,4X,"cc=",I5)");
-const Layout length_line(R"("Candidate trajectory length",I5," exceeds max_length_real_traj=",I4," so go to 211")");
-const Layout imaginary_line(R"("Add ci=",I8," at ",F10.5," S")");
+constexpr CompiledLayout<
+    R"("     tree growing: c0=",I8,"  c1=",I8,"  cc=",I8,":    direction=",I4,"  status_centroid(cc)=",I4)">
+    tree_growing_line;
+constexpr CompiledLayout<
+    R"("After setup for next search time along candidate trajectory",":  tt=",I5,3X,"t=",I5,4X,"c0=",I5,4X,"c1=",I5,4X,"cc=",I5)">
+    after_setup_line;
+constexpr CompiledLayout<
+    R"("Candidate trajectory length",I5," exceeds max_length_real_traj=",I4," so go to 211")">
+    length_line;
+constexpr CompiledLayout<R"("Add ci=",I8," at ",F10.5," S")"> imaginary_line;
 
 class TreeGrower {
  public:
@@ -114,7 +118,7 @@ class TreeGrower {
     if (!s_.scan.literal()) return search_indexed(p0, p1);
     s_.scan.candidates(t_, cc_, reach(p0, p1), s_.descendants);
     for (const std::int32_t cc : s_.descendants) {
-      if (trace_) trace_->line(tree_growing_line, {c0_, c1_, cc, static_cast<std::int32_t>(direction_), s_.status(cc)});
+      if (trace_) trace_->line(tree_growing_line, c0_, c1_, cc, static_cast<std::int32_t>(direction_), s_.status(cc));
       if (s_.status.claimed(cc)) continue;
       reduce_for_frame();
       if (dsa(p0, p1, cc, s_.centroids.point(cc))) {
@@ -167,10 +171,10 @@ class TreeGrower {
   Step accept_descendant() {
     if (direction_ != Direction::Forward) direction_ = Direction::Forward;
     const std::int32_t max_length = s_.level.max_length_real_traj;
-    if (trace_ && tt_ > max_length) trace_->line(length_line, {tt_, max_length});
+    if (trace_ && tt_ > max_length) trace_->line(length_line, tt_, max_length);
     if (tt_ >= max_length) return Step::NoDescendant;
     advance(cc_);
-    if (trace_) trace_->line(after_setup_line, {tt_, static_cast<long long>(t_), c0_, c1_, cc_});
+    if (trace_) trace_->line(after_setup_line, tt_, static_cast<long long>(t_), c0_, c1_, cc_);
     return Step::Search;
   }
 
@@ -197,7 +201,7 @@ class TreeGrower {
                                                  outside ? STATUS_IMAGINARY_OUT : STATUS_IMAGINARY);
     direction_ = Direction::Imaginary;
     cc_ = ci;
-    if (s_.files.trace) s_.files.trace->imaginary.line(imaginary_line, {ci, 0.0f});
+    if (s_.files.trace) s_.files.trace->imaginary.line(imaginary_line, ci, 0.0f);
     if (outside) {
       if (!long_enough()) return Step::StepBack;
       return store() ? Step::AfterStore : Step::End;
