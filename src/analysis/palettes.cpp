@@ -43,20 +43,32 @@ const char* fitted_palette_colour(float v) {
   return nullptr;
 }
 
-const char* scaled_palette_colour(ScaledPalette palette, float v, float low, float high) {
-  const char* const* colours = palette == ScaledPalette::Real ? kReal : kClass;
-  if (v < low) return colours[0];
-  const float range = high - low;
-  // threshold i = low + (i/40 as a float) * range, the product first
-  auto threshold = [&](int i) { return low + static_cast<float>(i) / 40.0f * range; };
-  float from = threshold(0);
-  for (int i = 0; i < 39; ++i) {
-    const float below = threshold(i + 1);
-    if (v >= from && v < below) return colours[i];
+float scaled_palette_threshold(int i, float low, float high) {
+  // low + (i/40 as a float) * (high - low), the product first
+  return low + static_cast<float>(i) / 40.0f * (high - low);
+}
+
+int scaled_palette_range(float v, float low, float high) {
+  if (v < low) return kBelowLow;
+  float from = scaled_palette_threshold(0, low, high);
+  for (int i = 0; i < kScaledRanges - 1; ++i) {
+    const float below = scaled_palette_threshold(i + 1, low, high);
+    if (v >= from && v < below) return i;
     from = below;
   }
-  if (v >= from) return colours[39];
-  return nullptr;
+  if (v >= from) return kScaledRanges - 1;
+  return kNoRange;
+}
+
+const char* scaled_range_colour(ScaledPalette palette, int range) {
+  const char* const* colours = palette == ScaledPalette::Real ? kReal : kClass;
+  if (range == kBelowLow) return colours[0];
+  if (range < 0 || range >= kScaledRanges) return nullptr;
+  return colours[range];
+}
+
+const char* scaled_palette_colour(ScaledPalette palette, float v, float low, float high) {
+  return scaled_range_colour(palette, scaled_palette_range(v, low, high));
 }
 
 }  // namespace trajid

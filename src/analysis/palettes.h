@@ -17,4 +17,14 @@ enum class ScaledPalette : std::uint8_t { Real, Class };
 // none does (not a number).
 const char* scaled_palette_colour(ScaledPalette palette, float v, float low, float high);
 
+// The ranges of the scaled palettes, for drawing the scale: range i starts at threshold i
+// (i = 0..39); scaled_palette_range gives the range of v, kBelowLow or kNoRange.
+inline constexpr int kScaledRanges = 40;
+inline constexpr int kBelowLow = -1;
+inline constexpr int kNoRange = kScaledRanges;
+float scaled_palette_threshold(int i, float low, float high);
+int scaled_palette_range(float v, float low, float high);
+// The colour of range i, of kBelowLow (that of range 0); nullptr for kNoRange.
+const char* scaled_range_colour(ScaledPalette palette, int range);
+
 }  // namespace trajid

@@ -52,10 +52,24 @@ std::int32_t search_level_count(const Params& par) {
   return count;
 }
 
-void prepare_frame(const Params& par, OutFile& search_levels, SearchLevel& level) {
-  static constexpr CompiledLayout<R"(F10.5,13X,F10.5,3X,F10.5,7X,F10.5,3X,F10.5,3X)"> trace_row;
+void set_search_radius(const Params& par, SearchLevel& level) {
   level.Vsearch_pixels = level.Vsearch / par.pixel_size;
   level.r_max = level.Vsearch_pixels * par.time_between_frames;
+}
+
+std::vector<SearchLevel> search_levels(const Params& par) {
+  std::vector<SearchLevel> levels;
+  SearchLevel level;
+  for (bool more = first_search_level(par, level); more; more = next_search_level(par, level)) {
+    set_search_radius(par, level);
+    levels.push_back(level);
+  }
+  return levels;
+}
+
+void prepare_frame(const Params& par, OutFile& search_levels, SearchLevel& level) {
+  static constexpr CompiledLayout<R"(F10.5,13X,F10.5,3X,F10.5,7X,F10.5,3X,F10.5,3X)"> trace_row;
+  set_search_radius(par, level);
   level.level_fraction =
       (level.Vsearch - par.min_search_velocity) / (par.max_search_velocity - par.min_search_velocity);
   // the difference of the two lengths is formed in 64 bits: two 32-bit values far apart

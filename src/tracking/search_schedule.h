@@ -2,6 +2,7 @@
 // The search levels: a search velocity rising from the minimum to the maximum, and the
 // parameters every test derives from it.
 #include <cstdint>
+#include <vector>
 
 #include "data/params.h"
 #include "data/run_data.h"
@@ -36,6 +37,13 @@ std::int32_t search_level_count(const Params& par);
 // False when the levels would never end: a tiny exp_search can keep every velocity after
 // some level at max_search_velocity, after rounding.
 bool search_schedule_ends(const Params& par);
+
+// Vsearch_pixels and r_max of the level from its Vsearch.
+void set_search_radius(const Params& par, SearchLevel& level);
+
+// Every level of the schedule in order, with Vsearch, Vsearch_pixels and r_max set; empty
+// without a level. Only for a schedule that ends (search_schedule_ends).
+std::vector<SearchLevel> search_levels(const Params& par);
 
 class OutFile;
 struct IdentificationFiles;
