@@ -101,7 +101,7 @@ class AnalysisRun {
   void write_class_tracks() {
     ClassTrackOutputs files{};
     for (std::size_t i = 0; i < kClassTrackFiles.size(); ++i) files[i] = &run.out(kClassTrackFiles[i].file);
-    trajid::write_class_tracks(run.par(), reals(), averages(), colour(), files);
+    trajid::write_class_tracks(run.par(), reals(), averages(), colour(), run.state().analysis.track_vertical, files);
   }
 
   Params& par() { return run.par(); }

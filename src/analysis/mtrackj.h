@@ -13,18 +13,25 @@ namespace trajid {
 
 class OutFile;
 
-// Track traj_no in the given colour: the Track line, then one Point line per point.
-void write_track(OutFile& out, const RealTrajectoryStore& reals, float y_pixels, const std::string& colour,
-                 std::int32_t traj_no);
+// The vertical coordinate the track files write: measured from the other edge of the
+// frame (y_pixels - y, the default), or y as read, for centroids measured with the
+// vertical axis of the images.
+enum class TrackVertical : std::uint8_t { FromOtherEdge, AsRead };
+
+// Track traj_no in the given colour: the Track line, then one Point line per point, the
+// vertical coordinate y_pixels - y (or y as read).
+void write_track(OutFile& out, const RealTrajectoryStore& reals, float y_pixels, TrackVertical vertical,
+                 const std::string& colour, std::int32_t traj_no);
 
 // Colours the track on the fixed scale from its fitted average speed and writes it to the
 // fitted-track file (right after the fitted average).
 void write_fitted_track(const Params& par, const RealTrajectoryStore& reals, std::int32_t traj_no,
-                        const TrajectoryAverages& averages, std::string& colour, OutFile& out);
+                        const TrajectoryAverages& averages, std::string& colour, TrackVertical vertical,
+                        OutFile& out);
 // Colours the track on the real scale from its average speed and writes it to the
 // real-track file (right after the unfitted average).
 void write_real_track(const Params& par, const RealTrajectoryStore& reals, std::int32_t traj_no,
-                      const TrajectoryAverages& averages, std::string& colour, OutFile& out);
+                      const TrajectoryAverages& averages, std::string& colour, TrackVertical vertical, OutFile& out);
 
 // The class files: which trajectories each receives, by length n and average speed v
 // (high: coloring_speed_high).
@@ -47,6 +54,6 @@ using ClassTrackOutputs = std::array<OutFile*, kClassTrackFiles.size()>;
 // After the identification, when the class files are switched on: every trajectory,
 // coloured on the class scale, to each class file that holds it.
 void write_class_tracks(const Params& par, const RealTrajectoryStore& reals, const TrajectoryAverages& averages,
-                        std::string& colour, const ClassTrackOutputs& files);
+                        std::string& colour, TrackVertical vertical, const ClassTrackOutputs& files);
 
 }  // namespace trajid

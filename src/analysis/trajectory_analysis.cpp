@@ -19,7 +19,7 @@ namespace {
 // per point to the speed and angle report and to the raw-data file (the last point's rows
 // end after its position). Returns the sum of the segment speeds' magnitudes.
 float write_segment_rows(const Params& par, const RealTrajectoryStore& st, const FitWork& fit, std::int32_t traj_no,
-                         std::int32_t n, const AnalysisFiles& files) {
+                         std::int32_t n, SegmentRows& rows, const AnalysisFiles& files) {
   static constexpr CompiledLayout<R"(I6,2X,I8,3X,I3,4X,I7,3X,F7.2,3X,F7.2,3X,F9.5,3X,F9.5,3X,F9.5,3X,F9.5)"> report_row;
   static constexpr CompiledLayout<
       R"(I7,",",2X,I7,",",2X,I7,",",1X,I9,",",2X,F8.1,",",2X,F8.1,",",5X,F13.7,",",5X,F13.7)">
@@ -51,6 +51,10 @@ float write_segment_rows(const Params& par, const RealTrajectoryStore& st, const
     const float vx = speed * std::cos(theta);
     const float vy = speed * std::sin(theta);
     report.line(report_row, frame, traj_no, tt, c, xf[tt], yf[tt], speed, angle, vx, vy);
+    rows.speed(tt) = speed;
+    rows.angle(tt) = angle;
+    rows.vx(tt) = vx;
+    rows.vy(tt) = vy;
     raw.line(raw_row, traj_no, tt, st.frame(c), c, st.x(c), st.y(c), speed, angle);
     fitted_speed_sum = fitted_speed_sum + std::fabs(speed);
   }
@@ -84,11 +88,15 @@ void analyze_real_trajectory(const Params& par, const RealTrajectoryStore& st, s
   polynomial_curve_fit(fit, fit_x, x_fitted, n, m);
   polynomial_curve_fit(fit, fit_y, y_fitted, n, m);
 
-  const float fitted_speed_sum = write_segment_rows(par, st, fit, traj_no, n, files);
+  work.rows.traj_no = traj_no;
+  work.rows.n = n;
+  const float fitted_speed_sum = write_segment_rows(par, st, fit, traj_no, n, work.rows, files);
   fitted_average(st, fit, traj_no, n, fitted_speed_sum, averages, files.fitted_average);
-  write_fitted_track(par, st, traj_no, averages, work.track_colour, files.fitted_track);
+  work.rows.fitted_average_speed = averages.traj_average_speed(traj_no);
+  work.rows.fitted_average_angle = averages.traj_average_angle(traj_no);
+  write_fitted_track(par, st, traj_no, averages, work.track_colour, work.track_vertical, files.fitted_track);
   unfitted_average(par, st, traj_no, n, averages, files.average);
-  write_real_track(par, st, traj_no, averages, work.track_colour, files.real_track);
+  write_real_track(par, st, traj_no, averages, work.track_colour, work.track_vertical, files.real_track);
 }
 
 }  // namespace trajid

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/mtrackj.h"
 #include "analysis/poly_fit.h"
 #include "data/params.h"
 #include "data/run_data.h"
@@ -11,14 +12,31 @@ namespace trajid {
 
 class OutFile;
 
-// What the analysis keeps from one trajectory to the next: the work storage of the fit
-// and the colour of the last track written (a speed in no colour range keeps it).
+// The values of the speed and angle rows of the trajectory analysed last, for outputs that
+// read them after the analysis: entry tt (1..n-1) describes the segment from point tt to
+// point tt + 1 (speed and components in m/s, angle in degrees), as the report shows it.
+struct SegmentRows {
+  std::int32_t traj_no = 0;
+  std::int32_t n = 0;
+  Table<float> speed, angle, vx, vy;
+  // the fitted average of the trajectory (m/s, radians), before the unfitted one replaced
+  // it in TrajectoryAverages
+  float fitted_average_speed = 0.0f;
+  float fitted_average_angle = 0.0f;
+};
+
+// What the analysis keeps from one trajectory to the next: the work storage of the fit,
+// the rows of the last trajectory and the colour of the last track written (a speed in no
+// colour range keeps it).
 struct AnalysisWork {
   FitWork fit;
+  SegmentRows rows;
   std::string track_colour = "6628F2";
+  TrackVertical track_vertical = TrackVertical::FromOtherEdge;
 
   void reserve(const Params& par) {
     fit.reserve(par.MAX_TRAJ_LENGTH, par.order_of_polynomial_for_curve_fitting_trajectories);
+    for (Table<float>* t : {&rows.speed, &rows.angle, &rows.vx, &rows.vy}) t->allocate("segment rows", 0, par.MAX_TRAJ_LENGTH);
   }
 };
 

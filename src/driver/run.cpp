@@ -159,7 +159,8 @@ void finish_run(RunState& run) {
   speed_statistics(data.reals, data.averages, files.console, files[kRecordedScreen]);
   ClassTrackOutputs class_files{};
   for (std::size_t i = 0; i < kClassTrackFiles.size(); ++i) class_files[i] = &files[kClassTrackFiles[i].file];
-  write_class_tracks(run.par, data.reals, data.averages, run.analysis.track_colour, class_files);
+  write_class_tracks(run.par, data.reals, data.averages, run.analysis.track_colour, run.analysis.track_vertical,
+                     class_files);
   files.write_closing_lines();
 
   audible_signal(1000, 500);

@@ -1,0 +1,39 @@
+#include "analysis/track_table.h"
+
+#include "common/angles.h"
+#include "common/fatal.h"
+#include "common/out_file.h"
+#include "common/table_text.h"
+
+namespace trajid {
+
+TrackTable::TrackTable(OutFile& out, const AnalysisWork& analysis, const TrajectoryAverages& averages,
+                       const TrajectorySteps& steps)
+    : out_(out), analysis_(analysis), averages_(averages), steps_(steps) {
+  out_.text(kTrackTableHeader);
+}
+
+void TrackTable::accept(const RealTrajectoryStore& st, std::int32_t traj_no) {
+  const SegmentRows& rows = analysis_.rows;
+  const auto k = static_cast<std::size_t>(traj_no);
+  if (rows.traj_no != traj_no || steps_.largest_step.size() <= k)
+    fatal("internal error: the track table received trajectory " + std::to_string(traj_no) + " before its analysis");
+  const std::int32_t n = st.real_traj_length(traj_no);
+  row_.clear();
+  for (std::int64_t v : {std::int64_t{traj_no}, std::int64_t{st.first_frame(traj_no)},
+                         std::int64_t{st.frame(st.real_traj(traj_no, n))}, std::int64_t{n},
+                         std::int64_t{steps_.imaginary_points[k]}}) {
+    append_integer(row_, v);
+    row_ += ',';
+  }
+  for (float v : {steps_.length[k], averages_.traj_average_speed(traj_no),
+                  averages_.traj_average_angle(traj_no) * kDegreesPerRadian, rows.fitted_average_speed,
+                  rows.fitted_average_angle * kDegreesPerRadian, steps_.largest_step[k]}) {
+    append_real(row_, v);
+    row_ += ',';
+  }
+  row_ += steps_.suspect(traj_no) ? '1' : '0';
+  out_.text(row_);
+}
+
+}  // namespace trajid
