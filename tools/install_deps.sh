@@ -2,7 +2,9 @@
 # Installs the Debian packages a build needs, if any is missing.
 # Usage: tools/install_deps.sh [extra-package ...]
 set -euo pipefail
-packages=(cmake g++ ninja-build libgtest-dev libbenchmark-dev libssl-dev libcli11-dev "$@")
+packages=(cmake g++ ninja-build libgtest-dev libbenchmark-dev libssl-dev "$@")
+# command line; run summary (JSON) and the check of its schema in the tests
+packages+=(libcli11-dev nlohmann-json3-dev python3-jsonschema)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -1,15 +1,22 @@
 #include "driver/run.h"
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <limits>
 #include <memory>
+#include <utility>
 
 #include "analysis/mtrackj.h"
 #include "analysis/statistics.h"
 #include "common/compiled_layout.h"
 #include "common/fatal.h"
+#include "common/paths.h"
 #include "common/platform.h"
 #include "driver/parameter_file.h"
 #include "driver/progress_display.h"
+#include "driver/run_summary.h"
 #include "input/area_table.h"
 #include "input/centroid_list.h"
 #include "input/frame_index.h"
@@ -21,20 +28,28 @@ namespace {
 
 constexpr CompiledLayout<R"("")"> empty_line;
 
-// The analysis first, then every further output.
+// The analysis first, then every further output, in order.
 class ConsumerChain : public RealTrajectoryConsumer {
  public:
-  ConsumerChain(RealTrajectoryConsumer& first, const std::vector<RealTrajectoryConsumer*>& rest)
-      : first_(first), rest_(rest) {}
+  explicit ConsumerChain(std::vector<RealTrajectoryConsumer*> consumers) : consumers_(std::move(consumers)) {}
   void accept(const RealTrajectoryStore& reals, std::int32_t traj_no) override {
-    first_.accept(reals, traj_no);
-    for (RealTrajectoryConsumer* c : rest_) c->accept(reals, traj_no);
+    for (RealTrajectoryConsumer* c : consumers_) c->accept(reals, traj_no);
   }
 
  private:
-  RealTrajectoryConsumer& first_;
-  const std::vector<RealTrajectoryConsumer*>& rest_;
+  std::vector<RealTrajectoryConsumer*> consumers_;
 };
+
+// The first caption line of the picture: which recording it shows.
+std::string recording_caption(const RunState& run) {
+  std::error_code ec;
+  const std::string list = resolve_run_path(spelled_path(kCentroidList), true, run.config.workdir);
+  const std::filesystem::path absolute = std::filesystem::absolute(list, ec);
+  return (ec ? list : absolute.lexically_normal().string()) + ": " +
+         std::to_string(run.data.centroids.total_no_centroids) + " centroids, frames " +
+         std::to_string(run.par.starting_frame) + " to " +
+         std::to_string(static_cast<std::int64_t>(run.par.starting_frame) + run.par.number_of_frames_to_analyze);
+}
 
 // Lines 1 to 43 of the parameter file with the run-start banner, the memory estimate and
 // the pause.
@@ -119,9 +134,14 @@ void AnalysisConsumer::accept(const RealTrajectoryStore& reals, std::int32_t tra
 
 RunState::RunState(const RunConfig& run_config) : config(run_config) {
   files.console.attach(config.console, config.flush_console_lines);
+  analysis.track_vertical = config.mdf_y_down ? TrackVertical::AsRead : TrackVertical::FromOtherEdge;
+  started_unix_seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
 }
 
 void prepare_run(RunState& run) {
+  run.results.open(run.config);  // first: the summary is written even when an input is missing
   run.files.open_all(run.config.workdir);
   read_parameters(run);
   allocate_run_data(run.par, run.data);
@@ -148,7 +168,14 @@ void identify(RunState& run) {
   const IdentificationFiles out{run.progress_console(), files[kRecordedScreen], files[kSearchLevels],
                                 run.par.debug_on() ? &trace : nullptr, run.t2, display.get()};
   AnalysisConsumer analysis(run);
-  ConsumerChain consumers(analysis, run.config.further_outputs);
+  run.levels = search_levels(run.par);
+  // twice the farthest a first descendant may lie at the fastest level
+  const float suspect_step = run.levels.empty() ? std::numeric_limits<float>::quiet_NaN()
+                                                : 2.0f * run.levels.back().r_max;
+  std::vector<RealTrajectoryConsumer*> chain{&analysis};
+  run.results.start(run.config, run.par, run.analysis, data.averages, suspect_step, recording_caption(run), chain);
+  chain.insert(chain.end(), run.config.further_outputs.begin(), run.config.further_outputs.end());
+  ConsumerChain consumers(std::move(chain));
   run_identification(in, stores, consumers, out, run.config.literal_scan);
 }
 
@@ -156,7 +183,7 @@ void finish_run(RunState& run) {
   static constexpr CompiledLayout<R"("Analyzed ",I8," frames in",F12.4," seconds")"> analyzed;
   FileSet& files = run.files;
   const RunData& data = run.data;
-  speed_statistics(data.reals, data.averages, files.console, files[kRecordedScreen]);
+  run.statistics = speed_statistics(data.reals, data.averages, files.console, files[kRecordedScreen]);
   ClassTrackOutputs class_files{};
   for (std::size_t i = 0; i < kClassTrackFiles.size(); ++i) class_files[i] = &files[kClassTrackFiles[i].file];
   write_class_tracks(run.par, data.reals, data.averages, run.analysis.track_colour, run.analysis.track_vertical,
@@ -174,9 +201,28 @@ void finish_run(RunState& run) {
 }
 
 void run_trajid(RunState& run) {
-  prepare_run(run);
-  identify(run);
-  finish_run(run);
+  auto timed = [&run](const char* name, void (*phase)(RunState&)) {
+    const auto wall = std::chrono::steady_clock::now();
+    const std::clock_t cpu = std::clock();
+    run.phases.push_back({name, 0.0, 0.0});
+    const std::size_t i = run.phases.size() - 1;
+    // recorded before the phase ends, so that a failing phase still shows its time so far
+    struct Stop {
+      RunState& run;
+      std::size_t i;
+      std::chrono::steady_clock::time_point wall;
+      std::clock_t cpu;
+      ~Stop() {
+        run.phases[i].wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+        run.phases[i].processor_seconds = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
+      }
+    } stop{run, i, wall, cpu};
+    phase(run);
+  };
+  timed("preparation", prepare_run);
+  timed("identification", identify);
+  timed("statistics", finish_run);
+  timed("result files", [](RunState& r) { r.results.finish(r.config, r.data.reals, r.files.console); });
 }
 
 int run_program(const RunConfig& config) {
@@ -197,11 +243,20 @@ int run_program(const RunConfig& config) {
   }
   try {
     run->files.close_all();
+    run->results.close();
   } catch (const FatalError& e) {
     if (status == 0) message = e.what();
     status = 1;
   }
   if (status != 0) std::fprintf(stderr, "trajid: %s\n", message.c_str());
+  if (!config.summary.empty()) {
+    try {
+      write_run_summary(*run, status, message);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "trajid: %s\n", e.what());
+      status = 1;
+    }
+  }
   return status;
 }
 

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/statistics.h"
 #include "analysis/trajectory_analysis.h"
 #include "data/output_files.h"
 #include "data/params.h"
 #include "data/run_data.h"
+#include "driver/result_files.h"
+#include "tracking/search_schedule.h"
 
 namespace trajid {
 
@@ -35,6 +38,26 @@ struct RunConfig {
   // Further outputs: each receives every accepted real trajectory, in order, after the
   // analysis has written it. None by default.
   std::vector<RealTrajectoryConsumer*> further_outputs;
+  // Result files for other programs, each written only when its path is set (a relative
+  // path starts from workdir): the table of every point, the table of trajectories, the
+  // run summary (JSON) and the picture (SVG).
+  std::string points_csv;
+  std::string tracks_csv;
+  std::string summary;
+  std::string svg;
+  // The picture's vertical axis the other way than the track files'.
+  bool svg_flip_y = false;
+  // The track files take y as read instead of y_pixels - y.
+  bool mdf_y_down = false;
+  // The version the run summary names.
+  std::string program_version;
+};
+
+// How long a phase of the run took: wall-clock and processor seconds.
+struct PhaseTime {
+  std::string name;
+  double wall_seconds = 0.0;
+  double processor_seconds = 0.0;
 };
 
 // Everything one run holds. Only the driver reaches into it; each phase is handed the
@@ -52,6 +75,13 @@ struct RunState {
   // processor-time readings, seconds: run start and search start
   float t0 = 0.0f;
   float t2 = 0.0f;
+
+  // What the run summary reports besides the tables.
+  ResultFiles results;
+  std::vector<SearchLevel> levels;  // set when the search starts
+  SpeedStatistics statistics;       // set after the search
+  std::vector<PhaseTime> phases;
+  std::int64_t started_unix_seconds = 0;
 
  private:
   OutFile muted_;  // never opened: discards what it receives
