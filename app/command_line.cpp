@@ -38,6 +38,14 @@ CommandLine parse_command_line(int argc, char** argv) {
                  "comma or tab separated; columns x|POSITION_X, y|POSITION_Y, frame|slice)")
       ->option_text("FILE")
       ->needs(init);
+  RunConfig& c = cl.config;
+  app.add_option("--csv", c.points_csv, "Table of every point of every real trajectory (CSV)")->option_text("FILE");
+  app.add_option("--tracks-csv", c.tracks_csv, "Table of the real trajectories, suspect ones flagged (CSV)")
+      ->option_text("FILE");
+  app.add_option("--summary", c.summary, "Run summary (JSON), written also when the run fails")->option_text("FILE");
+  app.add_option("--svg", c.svg, "Picture of the trajectories (SVG)")->option_text("FILE");
+  app.add_flag("--svg-flip-y", c.svg_flip_y, "Draw the picture's vertical axis upwards");
+  app.add_flag("--mdf-y-down", c.mdf_y_down, "Track files take y as read, for centroids measured from the top of the image");
   app.footer(help_text());
 
   try {
@@ -67,6 +75,7 @@ CommandLine parse_command_line(int argc, char** argv) {
     return cl;
   }
   cl.config.workdir = workdir;
+  cl.config.program_version = TRAJID_VERSION;
   cl.config.pause = !no_pause;
   cl.config.pause_input = stdin;
   cl.config.console = stdout;
