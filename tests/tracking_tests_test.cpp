@@ -217,8 +217,10 @@ TEST(DescendantSearchArea, RingAngleAndSlowParticles) {
     const char* criteria;
     char want;
     float ang_search = 0.3f;
+    float acc_max = 0.5f;
   };
-  // c0 = (0,0), c1 = (10,0), Acc_min = Acc_max = 0.5: ring 15 .. 25; ang_search 0.3 unless given
+  // c0 = (0,0), c1 = (10,0), Acc_min = Acc_max = 0.5: ring 15 .. 25; ang_search 0.3 and
+  // Acc_max 0.5 unless given
   const Case cases[] = {
       {20, 0, 0, "No ", 'y'},   // straight ahead
       {20, 8, 0, "No ", 'n'},   // angle 0.3805
@@ -231,11 +233,20 @@ TEST(DescendantSearchArea, RingAngleAndSlowParticles) {
       // atan(0.1 / 15) = 0.0066666 is below the search angle, but the law of cosines in
       // 32-bit floats, summed left to right, gives 0.0066772
       {15, 0.1f, 0, "No ", 'n', 0.00667f},
+      // ... and subtracts the third square last: at (15.4000006, 0.5) (d01^2 + d0c^2) - d1c^2 gives
+      // an angle of 0.0324528, d01^2 + (d0c^2 - d1c^2) would give 0.0324565
+      {15.4000006f, 0.5f, 0, "No ", 'y', 0.032455f},
+      {20, 0, 0, "No ", 'n', 0.0f},  // straight ahead: angle exactly 0, not below 0
+      {13, 4, 5, "No ", 'n'},        // 5 pixels from c1, outside the ring: not closer than 5
+      {13, 4, 5.0001f, "No ", 'y'},
+      // outer radius (2 + 0.18) * 10 in 32-bit floats is 21.8000011 (21.7999992 when the sum
+      // is formed in double): the centroid at 21.8f = 21.7999992 lies inside
+      {21.8f, 0, 0, "No ", 'y', 0.3f, 0.18f},
   };
   for (const Case& c : cases) {
     h.par().distance_to_detect_very_slow_particles = c.slow;
     h.par().use_additional_exogenous_criteria_for_real_trajs = c.criteria;
-    const DsaInput in{1, 2, 3, {0, 0}, {10, 0}, {c.ccx, c.ccy}, 0.5f, 0.5f, c.ang_search};
+    const DsaInput in{1, 2, 3, {0, 0}, {10, 0}, {c.ccx, c.ccy}, 0.5f, c.acc_max, c.ang_search};
     EXPECT_EQ(search_DSA(h.par(), h.search().trace(), in), c.want) << c.ccx << "," << c.ccy << " slow " << c.slow;
   }
   // c1 on c0: no ring; only the slow-particle rule can accept
@@ -298,6 +309,10 @@ TEST(DirectionCriteria, Rules) {
       {'y', 310, 335, 0, 0, 100, 'y'},   // an advance of exactly 25 passes rule 4
       {'y', 310, 360, 0, 0, 100, 'y'},   // and of exactly 50
       {'y', 290, 300, 0, 10, 9, 'n'},    // rule 7 overrides rules 5 and 6
+      {'y', 100, 95, 0, 0, 100, 'y'},    // dx exactly -5 is not < -5
+      {'y', 100, 103, 4, 0, 5, 'y'},     // a step of exactly the maximum distance (3-4-5)
+      // an angle that atan2 gives as exactly 5.0f degrees: not > 5
+      {'y', 310, 353, 3.76201248f, 0, 100, 'y'},
   };
   for (const Case& c : cases) {
     char answer = c.in;
