@@ -1,6 +1,7 @@
 // Candidate trees, the choice of real trajectories and the claim of their centroids.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ TEST(CandidateTree, PathEndsWhereItsImaginaryCentroidLeavesTheField) {
       {"along x: x = 510 > 480 is inside, below the 640 pixels of the width",
        {{470, 100, 1}, {480, 100, 2}, {490, 100, 3}, {500, 100, 4}, {520, 100, 6}},
        {1, 2, 3, 4, -1, 5}},
+      {"along x: the next point at x = 640 lies on the edge, inside",
+       {{600, 100, 1}, {610, 100, 2}, {620, 100, 3}, {630, 100, 4}, {650, 100, 6}},
+       {1, 2, 3, 4, -1, 5}},
   };
   for (const Case& c : cases) {
     TrackingHarness h;
@@ -103,6 +107,38 @@ TEST(CandidateTree, GapBridgedByAnImaginaryCentroidWithTrace) {
   EXPECT_EQ(h.output("debugging/detailed_write_imag_cent_out_of_FOV.txt"),
             "Add ci=      -1 at    0.00000 S\n"
             "Add ci=      -2 at    0.00000 S\n");
+}
+
+TEST(CandidateTree, AfterAStoredBranchTheNextCentroidOfTheFrameIsTried) {
+  // Frame 3 holds two descendants of (p, d) with consecutive numbers. The first, a, ends
+  // its branch at once: nothing follows in frame 4 and its imaginary centroid (643, 100)
+  // leaves the field, so (p, d, a) is stored from position 4. The path then steps back to
+  // frame 3 and goes on with b, whose branch continues to c.
+  TrackingHarness h;
+  h.load({{605, 100, 1}, {615, 100, 2}, {629, 100, 3}, {625, 103, 3}, {635, 106, 4}}, 5);
+  grow(h, 1, 2);
+  ASSERT_EQ(h.candidates().cand_traj_count, 2);
+  EXPECT_EQ(h.candidate(1), (V{1, 2, 3}));
+  EXPECT_EQ(h.candidate(2), (V{1, 2, 4, 5}));
+}
+
+TEST(CandidateTree, SteppingBackOverAnImaginaryCentroidSkipsItsFrame) {
+  // The gap of frame 4 is bridged; frame 4 holds only the far centroid 4, which the
+  // debugging run offers (it offers whole frames). After the path is stored, the steps
+  // back lead from b over the imaginary centroid straight to frame 3: frame 4 is not
+  // searched again, so centroid 4 is offered once.
+  TrackingHarness h;
+  h.par().debugging = 1;
+  h.open_files();
+  h.load({{100, 100, 1}, {110, 100, 2}, {120, 100, 3}, {400, 400, 4}, {140, 100, 5}}, 7);
+  grow(h, 1, 2);
+  ASSERT_EQ(h.candidates().cand_traj_count, 1);
+  EXPECT_EQ(h.candidate(1), (V{1, 2, 3, -1, 5}));
+  int offers_of_4 = 0;
+  for (const std::string& line :
+       test::lines_of(h.output("debugging/detailed_write_search_DSAs_for_tree_growing_process.txt")))
+    if (line.rfind("     tree growing:", 0) == 0 && line.find("cc=       4:") != std::string::npos) ++offers_of_4;
+  EXPECT_EQ(offers_of_4, 1);
 }
 
 TEST(CandidateTree, LevelMaximumLengthClosesThePath) {
@@ -194,6 +230,23 @@ TEST(RealTrajectory, KeepsTheImaginaryPointOfItsOwnTree) {
   for (int c : {3, 5, 7}) EXPECT_EQ(status.status_centroid(c), STATUS_FREE) << c;
 }
 
+TEST(RealTrajectory, EachImaginaryPointKeepsItsOwnPosition) {
+  // one particle along x with gaps in frames 4 and 7, bridged at x = 130 and x = 160
+  TrackingHarness h;
+  Params& p = one_level(h);
+  h.load({{100, 100, 1}, {110, 100, 2}, {120, 100, 3}, {140, 100, 5}, {150, 100, 6}, {170, 100, 8}}, 8);
+  ASSERT_TRUE(first_search_level(p, h.search().level));
+  search_progenitors(h.search());
+  ASSERT_EQ(h.reals().traj_no, 1);
+  EXPECT_EQ(h.real(1), (V{1, 2, 3, -1, 4, 5, -2, 6}));
+  const RealTrajectoryStore& st = h.reals();
+  EXPECT_EQ(st.x(-1), 130.0f);
+  EXPECT_EQ(st.frame(-1), 4);
+  EXPECT_EQ(st.x(-2), 160.0f);
+  EXPECT_EQ(st.frame(-2), 7);
+  EXPECT_EQ(st.y(-2), 100.0f);
+}
+
 TEST(RealTrajectory, CandidateLimitHoldsForEachProgenitorAlone) {
   // three particles far apart, each straight along x through frames 1 to 4: the limit of
   // candidates is counted afresh for every progenitor, so each particle gives a trajectory
@@ -281,6 +334,35 @@ TEST(RealTrajectory, CapacityLimitsStopTheRun) {
   } catch (const FatalError& e) {
     EXPECT_NE(std::string(e.what()).find("TOTAL_NUMBER_REAL_TRAJS"), std::string::npos) << e.what();
   }
+}
+
+TEST(RealTrajectory, CandidatesHoldTenPointsMoreThanATrajectory) {
+  // MAX_TRAJ_LENGTH = 3: a candidate of 13 points is stored, one of 14 is not; the 13
+  // points are too many for a real trajectory
+  TrackingHarness h;
+  h.par().MAX_TRAJ_LENGTH = 3;
+  std::vector<C> centroids;
+  V path;
+  for (int f = 1; f <= 14; ++f) {
+    centroids.push_back({static_cast<float>(f), 1.0f, f});
+    path.push_back(f);
+  }
+  h.load(centroids, 14);
+  auto stop_message = [&](const std::function<void()>& step) -> std::string {
+    try {
+      step();
+    } catch (const FatalError& e) {
+      return e.what();
+    }
+    return "no stop";
+  };
+  const V thirteen(path.begin(), path.end() - 1);
+  EXPECT_EQ(stop_message([&] { h.set_candidates({path}); }),
+            "a candidate trajectory of 14 points exceeds MAX_TRAJ_LENGTH + 10 = 13; raise MAX_TRAJ_LENGTH");
+  EXPECT_EQ(stop_message([&] { h.set_candidates({thirteen}); }), "no stop");
+  EXPECT_EQ(h.candidate(1), thirteen);
+  EXPECT_EQ(stop_message([&] { select_real_trajectory(h.search()); }),
+            "a real trajectory of 13 points exceeds MAX_TRAJ_LENGTH = 3; raise MAX_TRAJ_LENGTH");
 }
 
 }  // namespace
