@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/fatal.h"
+#include "driver/parameter_file.h"
 #include "driver_scenario.h"
 
 namespace trajid::test {
@@ -146,6 +148,19 @@ TEST(DriverErrors, ParameterCheck) {
     EXPECT_EQ(lines_of(r.out).back(), " Reading from Centroid_input_for_Traj_Ident.txt file with  6  columns.");
     EXPECT_EQ(mask_times(s.read(kRecordFile)), kRecordBeforeError);
   }
+}
+
+// The highest polynomial order is accepted (a whole run with it fits slowly: checked alone).
+TEST(DriverErrors, PolynomialOrderUpTo999) {
+  Params par;
+  par.min_search_velocity = 0.05f;
+  par.max_search_velocity = 1.0f;
+  par.exp_search = 1.0f;
+  par.no_increments = 4.0f;
+  par.order_of_polynomial_for_curve_fitting_trajectories = 999;
+  EXPECT_NO_THROW(check_params(par));
+  par.order_of_polynomial_for_curve_fitting_trajectories = 1000;
+  EXPECT_THROW(check_params(par), FatalError);
 }
 
 // A centroid capacity no machine holds: the memory report is shown, then the allocation fails.
