@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cstdint>
 #include <sstream>
 
 #include "common/free_form_reader.h"
+#include "common/platform.h"
 #include "test_support.h"
 
 namespace trajid {
@@ -178,6 +180,18 @@ TEST(FreeFormReader, RewindReadsAgainFromAFile) {
     }
     EXPECT_EQ(count, 50000);
     r.rewind();
+  }
+}
+
+TEST(WaitForEnter, ConsumesExactlyOneLine) {
+  for (const std::string& input : {std::string("abc\nrest"), std::string("\nrest")}) {
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fputs(input.c_str(), f);
+    std::rewind(f);
+    wait_for_enter(f);
+    EXPECT_EQ(std::fgetc(f), 'r') << input;
+    std::fclose(f);
   }
 }
 
