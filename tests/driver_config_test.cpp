@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/fatal.h"
 #include "driver/run.h"
 #include "driver_scenario.h"
 
@@ -45,6 +47,32 @@ TEST(RunConfiguration, WorkingDirectoryGivenInsteadOfEntered) {
   ASSERT_EQ(run_configured(config, s.dir.root()), 0);
   for (FileId id : {kAverageReport, kSpeedAngleReport, kTrackReal, kTrackVelLt50, kRecordFile})
     EXPECT_EQ(mask_times(s.read(id)), mask_times(reference.read(id))) << spelled_path(id);
+}
+
+TEST(RunConfiguration, MessageNamesAFileByItsPathFromWhereTheProgramStarted) {
+  // the path joins the configured directory and the file's path as found on disk (its
+  // letter case, "/" separators), so that it reaches the file from the caller's directory
+  Scenario s(small_recording(4, 12));
+  s.write();
+  std::filesystem::remove(s.dir.input("area_of_frame_covered_by_particles.txt"));
+  s.dir.write_input("AREA_of_frame_covered_by_particles.txt", "");
+  RunConfig config;
+  config.workdir = s.dir.workdir();
+  std::FILE* console = std::fopen((s.dir.root() + "/console.txt").c_str(), "wb");
+  config.console = console;
+  config.pause = false;
+  auto run = std::make_unique<RunState>(config);
+  std::string message;
+  try {
+    run_trajid(*run);
+  } catch (const FatalError& e) {
+    message = e.what();
+  }
+  run->files.close_all();
+  std::fclose(console);
+  EXPECT_EQ(message, s.dir.workdir() +
+                         "/../trajectory_identification/input/AREA_of_frame_covered_by_particles.txt: the file is "
+                         "empty; the area table needs a header line before its data lines");
 }
 
 TEST(RunConfiguration, FurtherOutputsSeeEveryTrajectoryInOrder) {

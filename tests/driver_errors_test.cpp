@@ -17,7 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kParamPath = spelled_path(kParameterFile);
+// Messages name a file by the path found on disk, with "/" separators, so that it can be
+// pasted into a shell.
+const std::string kParamPath = "../trajectory_identification/input/Exogenous_Input_Parameters_for_Trajectory_Identificaion.txt";
 
 const char kRecordBeforeError[] =
     "\n ---------------------------------------------------\n This run started at <t> seconds\n"
@@ -51,7 +53,8 @@ TEST(DriverErrors, MissingInputFileStopsBeforeAnythingIsWritten) {
   s.write();
   fs::remove(s.dir.input("area_of_frame_covered_by_particles.txt"));
   const ProcessResult r = run_trajid_exe(s.dir.workdir());
-  expect_one_message(r, "cannot open " + std::string(spelled_path(kAreaTable)) + " (missing file or directory)");
+  expect_one_message(r, "cannot open ../trajectory_identification/input/area_of_frame_covered_by_particles.txt "
+                        "(missing file or directory)");
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(s.exists(kSpeedAngleReport));  // files are opened in table order
 }
@@ -62,7 +65,11 @@ TEST(DriverErrors, MissingOutputDirectory) {
   fs::remove_all(s.dir.root() + "/trajectory_identification/output/debugging");
   const ProcessResult r = run_trajid_exe(s.dir.workdir());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("trajid: cannot open " + std::string(spelled_path(kAreaTableEcho)), 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("trajid: cannot open ../trajectory_identification/output/debugging/"
+                        "debug_area_of_frame_covered_by_particles_check.txt ",
+                        0),
+            0u)
+      << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(s.exists(kWeirdTraj));        // #23, opened before
   EXPECT_FALSE(s.exists(kRecordedScreen));  // #25, after

@@ -35,10 +35,10 @@ class InputPhases {
   // Sizes the store from the parameters as they stand.
   void allocate() { allocate_run_data(run.par(), run.data()); }
   void centroid_list(const std::string& text) {
-    run.files().input(kCentroidList).open_text(text, spelled_path(kCentroidList));
+    run.files().input(kCentroidList).open_text(text, shown_path(kCentroidList));
   }
   void area_table(const std::string& text) {
-    run.files().input(kAreaTable).open_text(text, spelled_path(kAreaTable));
+    run.files().input(kAreaTable).open_text(text, shown_path(kAreaTable));
   }
 
   // The phases, with their outputs and traces as the run connects them.

@@ -45,9 +45,9 @@ std::string TrackingHarness::output(const std::string& name) {
 Search& TrackingHarness::search() {
   if (!search_) {
     RunData& d = run_.data();
-    const IdentificationInput in{run_.par(), d.centroids, d.frames, d.coverage};
-    IdentificationStores stores{d.status, d.candidates, d.reals};
     FileSet& f = run_.files();
+    const IdentificationInput in{run_.par(), d.centroids, d.frames, d.coverage, f.paths[kParameterFile]};
+    IdentificationStores stores{d.status, d.candidates, d.reals};
     const IdentificationFiles files{f.console, f[kRecordedScreen], f[kSearchLevels],
                                     run_.par().debug_on() ? &trace_ : nullptr, 0.0f};
     search_ = std::make_unique<Search>(in, stores, files);

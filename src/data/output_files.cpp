@@ -159,15 +159,19 @@ const FileSpec& file_spec(int id) {
 
 const char* spelled_path(int id) { return (id >= 1 && id <= kFileCount) ? kFiles[id - 1].path : ""; }
 
+std::string shown_path(int id, const std::string& workdir) {
+  return resolve_run_path(spelled_path(id), id <= kAreaTable, workdir);
+}
+
 void FileSet::open_all(const std::string& workdir) {
   for (int id = 1; id <= kFileCount; ++id) {
-    const std::string spelled = kFiles[id - 1].path;
+    const std::size_t i = static_cast<std::size_t>(id);
+    const std::string& path = paths[i] = shown_path(id, workdir);
     if (id <= kAreaTable) {
-      if (!in[static_cast<std::size_t>(id)].open(resolve_run_path(spelled, true, workdir), spelled))
-        fatal("cannot open " + spelled + " (missing file or directory)");
+      if (!in[i].open(path, path)) fatal("cannot open " + path + " (missing file or directory)");
     } else {
-      if (!out[static_cast<std::size_t>(id)].open(resolve_run_path(spelled, false, workdir), spelled))
-        fatal("cannot open " + spelled + " (missing directory, or no permission to create the file)");
+      if (!out[i].open(path, path))
+        fatal("cannot open " + path + " (missing directory, or no permission to create the file)");
     }
   }
 }

@@ -79,11 +79,17 @@ void write_header(OutFile& out, FileId id);
 
 // The path of file #id as the run spells it; "" outside 1 to 43.
 const char* spelled_path(int id);
+// The path of file #id as found on disk, with "/" separators
+// ("../trajectory_identification/..."), relative paths starting from workdir (empty: the
+// working directory of the process; otherwise the result starts with workdir). Files are
+// opened at this path and messages name them by it.
+std::string shown_path(int id, const std::string& workdir = {});
 
 struct FileSet {
   OutFile console;
   std::array<FreeFormReader, 4> in;         // 1 to 3
   std::array<OutFile, kFileCount + 1> out;  // 4 to 43
+  std::array<std::string, kFileCount + 1> paths;  // 1 to 43 as opened (shown_path)
 
   FreeFormReader& input(FileId id) { return in[static_cast<std::size_t>(id)]; }
   OutFile& operator[](FileId id) { return out[static_cast<std::size_t>(id)]; }

@@ -10,7 +10,6 @@
 #include "common/fatal.h"
 #include "common/free_form_reader.h"
 #include "common/out_file.h"
-#include "data/output_files.h"
 #include "data/parameter_lines.h"
 
 namespace trajid {
@@ -189,8 +188,8 @@ void read_params_rest(FreeFormReader& in, OutFile& console, Params& par) {
       0.785375f * (par.particle_diameter * par.particle_diameter) / (par.pixel_size * par.pixel_size);
 }
 
-void check_params(const Params& par) {
-  auto stop = [](const std::string& why) { fatal(std::string(spelled_path(kParameterFile)) + ": " + why); };
+void check_params(const Params& par, const std::string& file_path) {
+  auto stop = [&file_path](const std::string& why) { fatal(file_path + ": " + why); };
   if (par.max_search_velocity == par.min_search_velocity)
     stop("max_search_velocity equals min_search_velocity; the search schedule would never end (make max_search_velocity larger)");
   // A value that is not a number passes: the schedule ends at the first velocity that is

@@ -1,6 +1,8 @@
 #pragma once
 // The run parameter file: 43 lines by position (see data/parameter_lines.h), read with
 // its console echo.
+#include <string>
+
 #include "data/params.h"
 
 namespace trajid {
@@ -16,7 +18,8 @@ void read_params_capacities(FreeFormReader& in, OutFile& console, Params& par); 
 void read_params_rest(FreeFormReader& in, OutFile& console, Params& par);        // lines 14 to 43
 
 // Values for which the search schedule never ends or is undefined, and fits the fit
-// storage cannot hold, stop the run here with a message naming the parameter.
-void check_params(const Params& par);
+// storage cannot hold, stop the run here with a message naming the parameter and the
+// file by file_path.
+void check_params(const Params& par, const std::string& file_path);
 
 }  // namespace trajid

@@ -74,7 +74,7 @@ void read_parameters(RunState& run) {
   console.flush();
   if (run.config.pause) wait_for_enter(run.config.pause_input);
   read_params_rest(param_file, console, run.par);
-  check_params(run.par);
+  check_params(run.par, run.files.paths[kParameterFile]);
 }
 
 // The per-frame coverage, the centroid list and the frame index.
@@ -161,7 +161,7 @@ void identify(RunState& run) {
   FileSet& files = run.files;
   RunData& data = run.data;
   const SearchTrace trace{files[kSearchTrace], files[kImaginaryTrace]};
-  const IdentificationInput in{run.par, data.centroids, data.frames, data.coverage};
+  const IdentificationInput in{run.par, data.centroids, data.frames, data.coverage, files.paths[kParameterFile]};
   IdentificationStores stores{data.status, data.candidates, data.reals};
   std::unique_ptr<ProgressDisplay> display;
   if (run.config.progress_display) display = std::make_unique<ProgressDisplay>(run.config.progress_display);

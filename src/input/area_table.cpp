@@ -13,15 +13,13 @@ namespace trajid {
 
 namespace {
 
-std::string table_name() { return spelled_path(kAreaTable); }
-
 [[noreturn]] void data_line_failed(const FreeFormReader& in, const ReadError& e, std::int64_t k, std::int32_t frames) {
   const std::string line = std::to_string(in.record_line());
   if (e.kind == ReadError::Kind::EndOfFile && e.blank_lines_only)
-    fatal(table_name() + ": the table holds " + std::to_string(k - 1) + " data lines, fewer than the " +
+    fatal(in.name() + ": the table holds " + std::to_string(k - 1) + " data lines, fewer than the " +
           std::to_string(frames) + " frames of number_of_frames_to_analyze (one data line per frame)");
   if (e.kind == ReadError::Kind::EndOfFile)
-    fatal(table_name() + ": end of file in the middle of data line " + std::to_string(k) + " (starting at line " +
+    fatal(in.name() + ": end of file in the middle of data line " + std::to_string(k) + " (starting at line " +
           line + "): a data line needs 5 values");
   fatal(std::string(e.what()) + " (data line " + std::to_string(k) + " of the area table)");
 }
@@ -38,7 +36,7 @@ void read_covered_areas(const Params& par, FreeFormReader& in, Coverage& st, con
   try {
     (void)in.read_chars(1);
   } catch (const ReadError&) {
-    fatal(table_name() + ": the file is empty; the area table needs a header line before its data lines");
+    fatal(in.name() + ": the file is empty; the area table needs a header line before its data lines");
   }
   // One line per frame, in frame order; the Slice column does not decide the frame.
   // A value left out of a line (two commas in a row) keeps what the line before gave it.
@@ -78,7 +76,7 @@ void read_area_table(const Params& par, FreeFormReader& in, Coverage& coverage, 
     std::fprintf(stderr,
                  "trajid: warning: %s: no frame has particles (the largest covered area is 0); the relative "
                  "particle concentration and the solids area fraction of every frame are undefined\n",
-                 table_name().c_str());
+                 in.name().c_str());
 
   for (k = 1; k <= nf; ++k) {
     st.Relative_Particle_Concentration(k) = st.covered_area(k) / max_covered_area;

@@ -5,20 +5,17 @@
 
 #include "common/fatal.h"
 #include "common/layout.h"
-#include "data/output_files.h"
 
 namespace trajid {
 
 namespace {
-
-std::string list_name() { return spelled_path(kCentroidList); }
 
 // The header line; only its first characters are taken.
 void read_header(FreeFormReader& in, int chars) {
   try {
     (void)in.read_chars(chars);
   } catch (const ReadError&) {
-    fatal(list_name() + ": the file is empty; the centroid list needs a header line before its data lines");
+    fatal(in.name() + ": the file is empty; the centroid list needs a header line before its data lines");
   }
 }
 
@@ -27,16 +24,17 @@ void read_header(FreeFormReader& in, int chars) {
                                    bool five_columns) {
   const std::string line = std::to_string(in.record_line());
   if (e.kind == ReadError::Kind::EndOfFile && e.blank_lines_only)
-    fatal(list_name() + ": the list ends with an empty line after its last data line (line " + line +
+    fatal(in.name() + ": the list ends with an empty line after its last data line (line " + line +
           "); the file must end with its last data line");
   if (e.kind == ReadError::Kind::EndOfFile)
-    fatal(list_name() + ": end of file in the middle of data line " + std::to_string(data_line) +
+    fatal(in.name() + ": end of file in the middle of data line " + std::to_string(data_line) +
           " (starting at line " + line + "): a data line needs " + (five_columns ? "5" : "6") + " values");
   fatal(std::string(e.what()) + " (data line " + std::to_string(data_line) + " of the centroid list)");
 }
 
-[[noreturn]] void frame_order_failed(long line, std::int64_t data_line, std::int32_t prev, std::int32_t frame) {
-  const std::string where = list_name() + ": line " + std::to_string(line) + " (data line " +
+[[noreturn]] void frame_order_failed(const FreeFormReader& in, long line, std::int64_t data_line, std::int32_t prev,
+                                     std::int32_t frame) {
+  const std::string where = in.name() + ": line " + std::to_string(line) + " (data line " +
                             std::to_string(data_line) + "): frame number " + std::to_string(frame);
   if (data_line == 1)
     fatal(where + " is below 1; frames are numbered from 1");
@@ -61,7 +59,7 @@ std::int64_t count_centroid_lines(FreeFormReader& in, bool five_columns, OutFile
   try {
     while (!in.at_end()) {
       if (count == kMaxCentroids)
-        fatal(list_name() + ": more than 2147483647 data lines; centroid numbers are 32-bit");
+        fatal(in.name() + ": more than 2147483647 data lines; centroid numbers are 32-bit");
       ++count;
       if (five_columns) {
         in.read({iv, iv, rv, rv, iv});
@@ -101,7 +99,7 @@ void load_centroid_lines(FreeFormReader& in, bool five_columns, std::int32_t n, 
       }
       // the frame index relies on frames that start at 1 or later and never decrease
       // (prev_frame starts at 1, so the first line is held to frame 1 or later)
-      if (frame < prev_frame) frame_order_failed(in.record_line(), i, prev_frame, frame);
+      if (frame < prev_frame) frame_order_failed(in, in.record_line(), i, prev_frame, frame);
       st.centroid_label(i) = label;
       st.x(i) = x;
       st.y(i) = y;
@@ -130,7 +128,7 @@ void read_centroid_list(const Params& par, FreeFormReader& in, OutFile& console,
   console.free({"The total number of centroids is in all frames is", count});
   console.free({"******************"});
   if (count > par.TOTAL_NUMBER_OF_CENTROIDS)
-    fatal(list_name() + ": the list holds " + std::to_string(count) +
+    fatal(in.name() + ": the list holds " + std::to_string(count) +
           " data lines, more than TOTAL_NUMBER_OF_CENTROIDS = " + std::to_string(par.TOTAL_NUMBER_OF_CENTROIDS) +
           " of the parameter file; raise TOTAL_NUMBER_OF_CENTROIDS to at least " + std::to_string(count));
 

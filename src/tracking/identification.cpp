@@ -4,7 +4,6 @@
 #include <string>
 
 #include "common/fatal.h"
-#include "data/output_files.h"
 #include "tracking/progenitor_scan.h"
 #include "tracking/search_state.h"
 
@@ -13,7 +12,7 @@ namespace trajid {
 void run_identification(const IdentificationInput& in, IdentificationStores& stores, RealTrajectoryConsumer& consumer,
                         const IdentificationFiles& files, bool literal_scan) {
   if (!search_schedule_ends(in.par))
-    fatal(std::string(spelled_path(kParameterFile)) +
+    fatal(in.parameter_file +
           ": exp_search is too small: the search velocity never rises above max_search_velocity, so the search "
           "would never end; raise exp_search");
   auto search = std::make_unique<Search>(in, stores, files);

@@ -2,6 +2,7 @@
 // The trajectory identification: every search level over the analysed frames. Each
 // accepted real trajectory goes to the consumer before the search goes on.
 #include <cstdint>
+#include <string>
 
 #include "data/params.h"
 #include "data/run_data.h"
@@ -16,6 +17,7 @@ struct IdentificationInput {
   const CentroidTable& centroids;
   const FrameIndex& frames;
   const Coverage& coverage;
+  const std::string& parameter_file;  // its path, as messages name it
 };
 
 // What it fills: the claims on loaded centroids, the candidates of the current
