@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdint>
 #include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include "common/free_form_reader.h"
 #include "common/platform.h"
@@ -193,6 +196,92 @@ TEST(WaitForEnter, ConsumesExactlyOneLine) {
     EXPECT_EQ(std::fgetc(f), 'r') << input;
     std::fclose(f);
   }
+}
+
+TEST(FreeFormReader, LineEndSplitBetweenTwoReadsOfTheFile) {
+  // The first read of a file takes 4 MiB: a carriage return as its last byte with the line
+  // feed in the next read is one line end; with another byte next it ends the line alone.
+  test::RunDir dir;
+  const std::size_t first_read = std::size_t{1} << 22;
+  for (const std::string after : {"\nnext\r\n", "next\r"}) {
+    test::write_file(dir.input("split.txt"), std::string(first_read - 1, 'a') + "\r" + after);
+    FreeFormReader r;
+    ASSERT_TRUE(r.open(dir.input("split.txt"), "split"));
+    EXPECT_EQ(r.read_chars(1), "a");
+    EXPECT_EQ(r.read_chars(4), "next");
+    EXPECT_TRUE(r.at_end());
+  }
+}
+
+TEST(FreeFormReader, NoLineLongerThan64MiB) {
+  test::RunDir dir;
+  const std::size_t limit = FreeFormReader::kMaxLineBytes;
+  ASSERT_EQ(limit, std::size_t{64} << 20);
+  for (const std::size_t length : {limit, limit + 1}) {
+    test::write_file(dir.input("long.txt"), "head\n" + std::string(length, '7') + "\n");
+    FreeFormReader r;
+    ASSERT_TRUE(r.open(dir.input("long.txt"), "long.txt"));
+    (void)r.read_chars(1);
+    try {
+      EXPECT_EQ(r.read_chars(2), "77");
+      EXPECT_EQ(length, limit);
+    } catch (const ReadError&) {
+      FAIL() << "a line too long is not a read error of its values";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(length, limit + 1);
+      EXPECT_EQ(std::string(e.what()),
+                "long.txt: line 2 is longer than 64 MiB without a line end; this is not a text file the run can read");
+    }
+  }
+}
+
+TEST(FreeFormReader, MessagesShowAtMost40CharactersOfAToken) {
+  struct Case {
+    std::string token, shown;
+  };
+  const Case cases[] = {
+      {"x", "\"x\""},
+      {std::string("a\0b\x1b[31m\x7f", 9), "\"a\\x00b\\x1b[31m\\x7f\""},
+      {std::string(40, 'z'), "\"" + std::string(40, 'z') + "\""},
+      {std::string(10'000'000, 'z'), "\"" + std::string(40, 'z') + "...\" (10000000 characters)"},
+      // a UTF-8 character is not cut in two
+      {std::string(39, 'z') + "\xc3\xa9z", "\"" + std::string(39, 'z') + "...\" (42 characters)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(quoted_token(c.token), c.shown);
+    FreeFormReader r;
+    r.open_text("1 " + c.token + "\n", "t");
+    std::int32_t a = 0, b = 0;
+    try {
+      r.read({a, b});
+      FAIL() << "expected an error";
+    } catch (const ReadError& e) {
+      EXPECT_EQ(std::string(e.what()), "t: line 1: value 2 is not an integer: " + c.shown);
+    }
+  }
+}
+
+TEST(FreeFormReader, PipeIsReadAgainAfterRewind) {
+  test::RunDir dir;
+  const std::string fifo = dir.input("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string text = "header\n";
+  for (int i = 1; i <= 200000; ++i) text += std::to_string(i) + "\n";  // more than a pipe holds
+  std::thread writer([&] { test::write_file(fifo, text); });
+  FreeFormReader r;
+  ASSERT_TRUE(r.open(fifo, "pipe"));
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(r.read_chars(6), "header");
+    std::int32_t v = 0, count = 0;
+    // the first pass stops early: rewind takes the rest of the pipe first
+    while (!r.at_end() && (pass == 1 || count < 1000)) {
+      r.read({v});
+      ASSERT_EQ(v, ++count);
+    }
+    EXPECT_EQ(count, pass == 0 ? 1000 : 200000);
+    r.rewind();
+  }
+  writer.join();
 }
 
 }  // namespace

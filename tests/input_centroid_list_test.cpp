@@ -37,6 +37,9 @@ TEST(CentroidList, LayoutsAndLineForms) {
       // columns 2 and 5 may hold anything; commas, tabs, CR LF line ends and trailing text
       {6, "Label Area X Y Slice Frame\n7 99 1.5 2.5 -4 1\n8,98,\t3.5, 4.5 -5 2 trailing words\n"},
       {6, "Label Area X Y Slice Frame\r\n7 99 1.5 2.5 -4 1\r\n8 98 3.5 4.5 -5 2\r\n"},
+      // carriage returns alone end lines too
+      {6, "Label Area X Y Slice Frame\r7 99 1.5 2.5 -4 1\r8 98 3.5 4.5 -5 2\r"},
+      {5, "Label Area X Y Frame\r7 99\r1.5 2.5\r\n1\n8 98 3.5 4.5 2"},
       // every value other than 5 means six columns
       {7, "Label Area X Y Slice Frame\n7 99 1.5 2.5 -4 1\n8 98 3.5 4.5 -5 2\n"},
       {5, "Label Area X Y Frame\n7 99 1.5 2.5 1\n8 98 3.5 4.5 2\n"},
@@ -122,6 +125,10 @@ TEST(CentroidList, ErrorsEndTheRun) {
       {head + "1 0 1 1 0 1\n2 0 1\n", "100", {"end of file in the middle of data line 2", "line 3", "6 values"}},
       {head + "1 0 x 1 0 1\n", "100", {"line 2", "\"x\"", "data line 1"}},
       {head + "1 0 1 1 0 1.5\n", "100", {"line 2", "\"1.5\"", "data line 1"}},
+      // a bad token is shown short and with its control bytes escaped
+      {head + "1 0 " + std::string("x\0\x1b[2J", 6) + " 1 0 1\n", "100", {"line 2", "\"x\\x00\\x1b[2J\""}},
+      {head + "1 0 1 1 0 1\n2 0 1 1 0 " + std::string(10'000'000, '9') + "\n", "100",
+       {"line 3", "\"" + std::string(40, '9') + "...\" (10000000 characters)", "data line 2"}},
       {"", "100", {"empty"}},
   };
   for (const Case& c : cases) {
@@ -130,7 +137,8 @@ TEST(CentroidList, ErrorsEndTheRun) {
     par.total_centroids = c.total_centroids;
     par.debugging = "1";
     test::WholeRun run(par, c.list, "Slice Count\n1 1 1 1 1\n2 1 1 1 1\n");
-    EXPECT_EQ(run.result.status, 1) << c.list;
+    EXPECT_EQ(run.result.status, 1) << c.list.substr(0, 100);
+    EXPECT_LT(run.result.err.size(), 400u);
     EXPECT_NE(run.result.err.find("Centroid_input_for_Traj_Ident.txt"), std::string::npos) << run.result.err;
     for (const std::string& part : c.message)
       EXPECT_NE(run.result.err.find(part), std::string::npos) << "missing \"" << part << "\" in " << run.result.err;

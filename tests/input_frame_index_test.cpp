@@ -1,10 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 #include "input/centroid_list.h"
 #include "input/frame_index.h"
@@ -169,29 +163,6 @@ TEST(FrameIndex, FramesBeyondTheAnalysedWindow) {
 namespace trajid {
 namespace {
 
-// Peak resident memory (kB) of one run of the executable, measured in a forked process so
-// that no other child of the test counts.
-long peak_memory_of_run(const std::string& workdir) {
-  const std::string report = workdir + "/.peak";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const std::string cmd = "cd '" + workdir + "' && '" + TRAJID_EXE + "' </dev/null >/dev/null 2>&1";
-    const int status = std::system(cmd.c_str());
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    if (std::FILE* f = std::fopen(report.c_str(), "w")) {
-      std::fprintf(f, "%ld %d", status == 0 ? usage.ru_maxrss : -1L, status);
-      std::fclose(f);
-    }
-    _exit(0);
-  }
-  int ignored = 0;
-  waitpid(pid, &ignored, 0);
-  long peak = -1;
-  std::sscanf(test::read_file(report).c_str(), "%ld", &peak);
-  return peak;
-}
-
 TEST(FrameIndex, FarFrameNumberCostsNoMemory) {
   // The index reaches the highest frame of the list; frames without centroids must not
   // take memory, or a single stray frame number exhausts the machine.
@@ -204,9 +175,9 @@ TEST(FrameIndex, FarFrameNumberCostsNoMemory) {
                   "1 5 100 100 0 1\n2 5 300 300 0 1\n3 5 104 100 0 2\n4 5 304 300 0 2\n"
                   "5 5 108 100 0 3\n6 5 308 300 0 3\n7 5 50 50 0 300000000\n");
   dir.write_input("area_of_frame_covered_by_particles.txt", "Slice Count\n1 2 1 1 1\n2 2 1 1 1\n3 2 1 1 1\n");
-  const long peak_kb = peak_memory_of_run(dir.workdir());
-  ASSERT_GT(peak_kb, 0) << "the run failed";
-  EXPECT_LT(peak_kb, 400L * 1024);  // the index of 300,000,000 frames alone would take 3.6 GB
+  const test::MeasuredRun m = test::run_trajid_exe_measured(dir.workdir());
+  ASSERT_EQ(m.result.status, 0) << m.result.err;
+  EXPECT_LT(m.peak_kb, 400L * 1024);  // the index of 300,000,000 frames alone would take 3.6 GB
   EXPECT_NE(dir.read_output("average_speed_and_angle_by_trajectory.txt").find("      2            1"), std::string::npos);
 }
 

@@ -3,10 +3,13 @@
 #include "data/parameter_lines.h"
 #include "driver/run.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <cstdlib>
 #include <filesystem>
@@ -107,22 +110,56 @@ std::string RunDir::output(const std::string& name) const {
 void RunDir::write_input(const std::string& name, const std::string& text) const { write_file(input(name), text); }
 std::string RunDir::read_output(const std::string& name) const { return read_file(output(name)); }
 
-ProcessResult run_trajid_exe(const std::string& dir) { return run_trajid_exe(dir, ""); }
-
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
-ProcessResult run_trajid_exe(const std::string& dir, const std::string& args) {
-  const std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
-  const std::string cmd = "cd '" + dir + "' && '" + TRAJID_EXE + "' " + args + " </dev/null >'" + out_path + "' 2>'" +
-                          err_path + "'";
-  const int raw = std::system(cmd.c_str());
+namespace {
+
+std::string exe_command(const std::string& dir, const std::string& args) {
+  return "cd '" + dir + "' && '" + TRAJID_EXE + "' " + args + " </dev/null >'" + dir + "/.stdout' 2>'" + dir +
+         "/.stderr'";
+}
+
+ProcessResult exe_result(const std::string& dir, int raw_status) {
   ProcessResult r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = read_file(out_path);
-  r.err = read_file(err_path);
-  fs::remove(out_path);
-  fs::remove(err_path);
+  r.status = WIFEXITED(raw_status) ? WEXITSTATUS(raw_status) : -1;
+  r.out = read_file(dir + "/.stdout");
+  r.err = read_file(dir + "/.stderr");
+  fs::remove(dir + "/.stdout");
+  fs::remove(dir + "/.stderr");
   return r;
+}
+
+}  // namespace
+
+ProcessResult run_trajid_exe(const std::string& dir) { return run_trajid_exe(dir, ""); }
+
+ProcessResult run_trajid_exe(const std::string& dir, const std::string& args) {
+  return exe_result(dir, std::system(exe_command(dir, args).c_str()));
+}
+
+MeasuredRun run_trajid_exe_measured(const std::string& dir) {
+  const std::string report = dir + "/.usage";
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int raw = std::system(exe_command(dir, "").c_str());
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    if (std::FILE* f = std::fopen(report.c_str(), "w")) {
+      std::fprintf(f, "%d %ld", raw, usage.ru_maxrss);
+      std::fclose(f);
+    }
+    _exit(0);
+  }
+  int ignored = 0;
+  waitpid(pid, &ignored, 0);
+  MeasuredRun m;
+  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  int raw = -1;
+  std::sscanf(read_file(report).c_str(), "%d %ld", &raw, &m.peak_kb);
+  fs::remove(report);
+  m.result = exe_result(dir, raw);
+  return m;
 }
 
 std::string ParamText::text() const {

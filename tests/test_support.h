@@ -84,6 +84,14 @@ ProcessResult run_trajid_exe(const std::string& dir, const std::string& args);
 // A path quoted for the shell.
 std::string quoted(const std::string& path);
 
+// The same, from a forked process, so that the peak resident memory is the run's alone.
+struct MeasuredRun {
+  ProcessResult result;
+  long peak_kb = -1;     // peak resident memory of the run
+  double seconds = 0.0;  // wall-clock time
+};
+MeasuredRun run_trajid_exe_measured(const std::string& dir);
+
 // Runs the program in this process with dir as working directory (restored afterwards);
 // console output is captured into out, a fatal error message into err.
 ProcessResult run_in_process(const std::string& dir, bool literal_scan = false);

@@ -4,6 +4,7 @@
 // prints the message on standard error and exits with status 1.
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace trajid {
 
@@ -13,6 +14,11 @@ class FatalError : public std::runtime_error {
 };
 
 [[noreturn]] void fatal(const std::string& message);
+
+// Text taken from an input, as a message shows it: in double quotes, at most 40
+// characters, control bytes written as \xNN; a longer text is cut, with "..." and its
+// length after it.
+std::string quoted_token(std::string_view text);
 
 // A table index outside its capacity is a defect of the program, never of the data;
 // it still ends the run through the same path so that no output is lost.

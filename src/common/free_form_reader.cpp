@@ -1,9 +1,12 @@
 #include "common/free_form_reader.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace trajid {
 
@@ -11,7 +14,7 @@ namespace {
 
 constexpr std::size_t kBlock = 1 << 22;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_token(char c) { return is_blank(c) || c == ',' || c == '/'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -107,9 +110,15 @@ bool FreeFormReader::open(const std::string& path, const std::string& display_na
   stream_ = std::fopen(path.c_str(), "rb");
   if (!stream_) return false;
   name_ = display_name;
+  struct stat st {};
+  if (fstat(fileno(stream_), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    spool_ = std::tmpfile();
+    if (!spool_)
+      fatal(name_ + " is a pipe, and no temporary file could be made to read it twice: " + std::strerror(errno));
+  }
   buf_.resize(kBlock);
   pos_ = end_ = 0;
-  eof_ = false;
+  eof_ = after_return_ = false;
   line_no_ = record_line_ = 0;
   return true;
 }
@@ -121,22 +130,35 @@ void FreeFormReader::open_text(std::string text, const std::string& display_name
   pos_ = 0;
   end_ = buf_.size();
   eof_ = true;
+  after_return_ = false;
   line_no_ = record_line_ = 0;
 }
 
 void FreeFormReader::close() {
   if (stream_) std::fclose(stream_);
-  stream_ = nullptr;
+  if (spool_) std::fclose(spool_);
+  stream_ = spool_ = nullptr;
 }
 
 void FreeFormReader::rewind() {
   if (stream_) {
-    std::rewind(stream_);
+    if (spool_) {
+      // A pipe: the copy gets the rest of it, then stands in for it.
+      while (fill()) pos_ = end_;
+      std::fclose(stream_);
+      stream_ = spool_;
+      spool_ = nullptr;
+    }
+    if (std::fseek(stream_, 0, SEEK_SET) != 0)
+      fatal(name_ + ": cannot go back to the start of the file to read it a second time (" + std::strerror(errno) +
+            "); give a regular file or a pipe");
+    std::clearerr(stream_);
     pos_ = end_ = 0;
     eof_ = false;
   } else {
     pos_ = 0;
   }
+  after_return_ = false;
   line_no_ = record_line_ = 0;
 }
 
@@ -147,18 +169,34 @@ bool FreeFormReader::fill() {
     end_ -= pos_;
     pos_ = 0;
   }
-  if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);
+  // next_line keeps a line within kMaxLineBytes, so the buffer stops growing there
+  if (end_ == buf_.size()) {
+    std::size_t grown = buf_.size() * 2;
+    if (grown >= kMaxLineBytes) grown = kMaxLineBytes + 1;
+    buf_.resize(grown);
+  }
   const std::size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, stream_);
   if (got == 0) {
     if (std::ferror(stream_)) fatal("cannot read " + name_ + ": read error");
     eof_ = true;
     return false;
   }
+  if (spool_ && std::fwrite(buf_.data() + end_, 1, got, spool_) != got)
+    fatal(name_ + " is a pipe, and its copy in a temporary file could not be written: " + std::strerror(errno));
   end_ += got;
   return true;
 }
 
+// A carriage return ends a line; a line feed right after it belongs to the same line end.
+void FreeFormReader::skip_line_feed_after_return() {
+  if (!after_return_) return;
+  if (pos_ >= end_ && !fill()) return;
+  after_return_ = false;
+  if (buf_[pos_] == '\n') ++pos_;
+}
+
 bool FreeFormReader::at_end() {
+  skip_line_feed_after_return();
   while (pos_ >= end_) {
     if (!fill()) return true;
   }
@@ -166,25 +204,31 @@ bool FreeFormReader::at_end() {
 }
 
 bool FreeFormReader::next_line(std::string_view& line) {
+  skip_line_feed_after_return();
   std::size_t scanned = pos_;
   while (true) {
-    const void* nl = std::memchr(buf_.data() + scanned, '\n', end_ - scanned);
-    if (nl) {
-      const std::size_t e = static_cast<std::size_t>(static_cast<const char*>(nl) - buf_.data());
+    std::size_t e = scanned;
+    while (e < end_ && buf_[e] != '\n' && buf_[e] != '\r') ++e;
+    if (e - pos_ > kMaxLineBytes) {
+      throw FatalError(name_ + ": line " + std::to_string(line_no_ + 1) + " is longer than " +
+                       std::to_string(kMaxLineBytes >> 20) +
+                       " MiB without a line end; this is not a text file the run can read");
+    }
+    if (e < end_) {
       line = std::string_view(buf_.data() + pos_, e - pos_);
+      after_return_ = buf_[e] == '\r';
       pos_ = e + 1;
       break;
     }
     const std::size_t done = end_ - pos_;
     if (!fill()) {
       if (pos_ >= end_) return false;
-      line = std::string_view(buf_.data() + pos_, end_ - pos_);  // last line without a line feed
+      line = std::string_view(buf_.data() + pos_, end_ - pos_);  // last line without a line end
       pos_ = end_;
       break;
     }
     scanned = pos_ + done;
   }
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   ++line_no_;
   return true;
 }
@@ -198,15 +242,15 @@ void FreeFormReader::fail(ReadError::Kind kind, int value_index, std::string_vie
       break;
     case ReadError::Kind::BadInteger:
       msg += "line " + std::to_string(line_no_) + ": value " + std::to_string(value_index) +
-             " is not an integer: \"" + std::string(token) + "\"";
+             " is not an integer: " + quoted_token(token);
       break;
     case ReadError::Kind::IntegerOverflow:
       msg += "line " + std::to_string(line_no_) + ": value " + std::to_string(value_index) +
-             " is too large: \"" + std::string(token) + "\"";
+             " is too large: " + quoted_token(token);
       break;
     case ReadError::Kind::BadReal:
       msg += "line " + std::to_string(line_no_) + ": value " + std::to_string(value_index) +
-             " is not a real number: \"" + std::string(token) + "\"";
+             " is not a real number: " + quoted_token(token);
       break;
   }
   throw ReadError(kind, value_index, line_no_, std::string(token), blank_only, msg);
@@ -218,6 +262,7 @@ void FreeFormReader::read(std::initializer_list<Slot> slots) {
   std::string_view line;
   if (!next_line(line)) fail(ReadError::Kind::EndOfFile, 1, {}, true);
   record_line_ = line_no_;
+  record_values_ = -1;
   std::size_t i = 0;
   bool after_value = false;
   bool blank_only = true;
@@ -257,6 +302,7 @@ void FreeFormReader::read(std::initializer_list<Slot> slots) {
     while (true) {
       while (i < line.size() && is_blank(line[i])) ++i;
       if (i >= line.size()) {
+        if (record_values_ < 0) record_values_ = idx;
         if (!next_line(line)) fail(ReadError::Kind::EndOfFile, idx + 1, {}, blank_only);
         i = 0;
         continue;
@@ -276,7 +322,10 @@ void FreeFormReader::read(std::initializer_list<Slot> slots) {
       ++idx;
       continue;
     }
-    if (line[i] == '/') return;  // the rest of the values keep what they held
+    if (line[i] == '/') {  // the rest of the values keep what they held
+      if (record_values_ < 0) record_values_ = idx;
+      return;
+    }
     std::size_t j = i;
     while (j < line.size() && !ends_token(line[j])) ++j;
     std::string_view tok = line.substr(i, j - i);
@@ -296,6 +345,7 @@ void FreeFormReader::read(std::initializer_list<Slot> slots) {
     assign(idx, tok);
     ++idx;
   }
+  if (record_values_ < 0) record_values_ = count;
 }
 
 std::string FreeFormReader::read_chars(int n) {

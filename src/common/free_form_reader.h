@@ -1,7 +1,8 @@
 #pragma once
 // Free-form input: values separated by blanks, tabs or commas. Every read starts on a
 // fresh line; a line with too few values continues on the next; what follows the last
-// value a read needs is ignored. A carriage return before the line end is white space.
+// value a read needs is ignored. A line ends with a line feed, a carriage return, or a
+// carriage return and line feed; a line longer than kMaxLineBytes ends the run.
 // Also understood: two commas in a row leave a value unchanged (a null value), r*c
 // repeats c r times, and a slash ends the read leaving the remaining values unchanged.
 #include <cstdint>
@@ -50,6 +51,12 @@ class FreeFormReader {
   FreeFormReader& operator=(const FreeFormReader&) = delete;
   ~FreeFormReader();
 
+  // No line holds more than this (64 MiB); a longer one ends the run, so that an input
+  // without line ends (a device, a binary file) cannot take all memory.
+  static constexpr std::size_t kMaxLineBytes = std::size_t{64} << 20;
+
+  // display_name names the file in messages. A pipe is copied to a temporary file as it is
+  // read, so that rewind() can read it again.
   bool open(const std::string& path, const std::string& display_name);
   void open_text(std::string text, const std::string& display_name);
   void close();
@@ -60,22 +67,31 @@ class FreeFormReader {
   std::string read_chars(int n);
   // True when nothing is left to read, not even an empty line.
   bool at_end();
+  // Starts again at the first line; ends the run when the file cannot be read again.
   void rewind();
   // Line number (from 1) of the line the last read started on.
   long record_line() const { return record_line_; }
+  // Line number of the last line the last read took values from, and how many values it
+  // found on the line it started on (all of them when both lines are the same).
+  long last_line() const { return line_no_; }
+  int values_on_record_line() const { return record_values_; }
   const std::string& name() const { return name_; }
 
  private:
   bool next_line(std::string_view& line);
   bool fill();
+  void skip_line_feed_after_return();
   [[noreturn]] void fail(ReadError::Kind kind, int value_index, std::string_view token, bool blank_only);
 
   std::FILE* stream_ = nullptr;
+  std::FILE* spool_ = nullptr;  // copy of what was read from a pipe
   bool eof_ = false;
+  bool after_return_ = false;  // the last line ended with a carriage return
   std::vector<char> buf_;
   std::size_t pos_ = 0, end_ = 0;
   long line_no_ = 0;
   long record_line_ = 0;
+  int record_values_ = 0;
   std::string name_;
 };
 
