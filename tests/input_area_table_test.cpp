@@ -139,7 +139,10 @@ TEST(AreaTable, ReadErrorsEndTheRun) {
   const Case cases[] = {
       {area_text({1, 2}), {"area_of_frame_covered_by_particles.txt", "2 data lines", "3 frames"}},
       {area_text({1, 2}) + "\n", {"area_of_frame_covered_by_particles.txt", "2 data lines", "3 frames"}},
-      {area_text({1, 2}) + "3 4 5.0\n", {"area_of_frame_covered_by_particles.txt", "middle of data line 3", "line 4"}},
+      {area_text({1, 2}) + "3 4 5.0\n", {"area_of_frame_covered_by_particles.txt", "line 4 holds only 3 values"}},
+      // a short line takes its last value from the next line, and the table comes out a
+      // line short: the short line is named, not a missing one
+      {area_text({1}) + "2 1 1 1\n" + "3 1 1 1 1\n", {"area_of_frame_covered_by_particles.txt: line 3 holds only 4 values"}},
       {area_text({1}) + "2 x 1 1 1\n3 1 1 1 1\n", {"area_of_frame_covered_by_particles.txt", "line 3", "\"x\""}},
       {"", {"area_of_frame_covered_by_particles.txt", "empty"}},
   };

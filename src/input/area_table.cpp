@@ -13,8 +13,25 @@ namespace trajid {
 
 namespace {
 
-[[noreturn]] void data_line_failed(const FreeFormReader& in, const ReadError& e, std::int64_t k, std::int32_t frames) {
+// A line with fewer than 5 values (but some), noted where a read first had to go on to the
+// next line for its missing values; when the file then ends too soon, it is the cause.
+struct ShortLine {
+  long line = 0;
+  int values = 0;
+};
+
+[[noreturn]] void short_line_failed(const FreeFormReader& in, const ShortLine& s) {
+  fatal(in.name() + ": line " + std::to_string(s.line) + " holds only " + std::to_string(s.values) +
+        (s.values == 1 ? " value" : " values") +
+        "; every data line needs 5 (Slice, Count, Total Area, Average Size, Area Fraction)");
+}
+
+[[noreturn]] void data_line_failed(const FreeFormReader& in, const ReadError& e, std::int64_t k, std::int32_t frames,
+                                   const ShortLine& first_short) {
   const std::string line = std::to_string(in.record_line());
+  if (e.kind == ReadError::Kind::EndOfFile && first_short.line != 0) short_line_failed(in, first_short);
+  if (e.kind == ReadError::Kind::EndOfFile && !e.blank_lines_only && in.values_on_record_line() > 0)
+    short_line_failed(in, {in.record_line(), in.values_on_record_line()});
   if (e.kind == ReadError::Kind::EndOfFile && e.blank_lines_only)
     fatal(in.name() + ": the table holds " + std::to_string(k - 1) + " data lines, fewer than the " +
           std::to_string(frames) + " frames of number_of_frames_to_analyze (one data line per frame)");
@@ -43,9 +60,12 @@ void read_covered_areas(const Params& par, FreeFormReader& in, Coverage& st, con
   std::int32_t slice = 0, particles = 0;
   float total_area = 0.0f, average_size = 0.0f, area_fraction = 0.0f;
   std::int64_t k = 1;  // 64-bit: number_of_frames_to_analyze may be 2147483647
+  ShortLine first_short;
   try {
     for (; k <= nf; ++k) {
       in.read({slice, particles, total_area, average_size, area_fraction});
+      if (first_short.line == 0 && in.last_line() != in.record_line() && in.values_on_record_line() > 0)
+        first_short = {in.record_line(), in.values_on_record_line()};
       st.covered_area(k) = static_cast<float>(particles) * area;
       if (trace) {
         trace->coverage_echo.line(coverage_echo, slice, particles, area, st.covered_area(k), total_pixels,
@@ -54,7 +74,7 @@ void read_covered_areas(const Params& par, FreeFormReader& in, Coverage& st, con
       }
     }
   } catch (const ReadError& e) {
-    data_line_failed(in, e, k, nf);
+    data_line_failed(in, e, k, nf, first_short);
   }
 }
 
