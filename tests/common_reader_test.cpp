@@ -199,17 +199,19 @@ TEST(WaitForEnter, ConsumesExactlyOneLine) {
 }
 
 TEST(FreeFormReader, LineEndSplitBetweenTwoReadsOfTheFile) {
-  // The first read of a file takes 4 MiB: a carriage return as its last byte with the line
-  // feed in the next read is one line end; with another byte next it ends the line alone.
+  // The reader takes a file in blocks of 64 KiB and doubles its buffer for a longer line:
+  // a carriage return as the last byte of a block with the line feed in the next block is
+  // one line end; with another byte next it ends the line alone.
   test::RunDir dir;
-  const std::size_t first_read = std::size_t{1} << 22;
-  for (const std::string after : {"\nnext\r\n", "next\r"}) {
-    test::write_file(dir.input("split.txt"), std::string(first_read - 1, 'a') + "\r" + after);
-    FreeFormReader r;
-    ASSERT_TRUE(r.open(dir.input("split.txt"), "split"));
-    EXPECT_EQ(r.read_chars(1), "a");
-    EXPECT_EQ(r.read_chars(4), "next");
-    EXPECT_TRUE(r.at_end());
+  for (const std::size_t block_end : {std::size_t{1} << 16, std::size_t{1} << 17, std::size_t{1} << 20}) {
+    for (const std::string after : {"\nnext\r\n", "next\r"}) {
+      test::write_file(dir.input("split.txt"), std::string(block_end - 1, 'a') + "\r" + after);
+      FreeFormReader r;
+      ASSERT_TRUE(r.open(dir.input("split.txt"), "split"));
+      EXPECT_EQ(r.read_chars(1), "a") << block_end;
+      EXPECT_EQ(r.read_chars(4), "next") << block_end;
+      EXPECT_TRUE(r.at_end()) << block_end;
+    }
   }
 }
 

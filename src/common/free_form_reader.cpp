@@ -12,7 +12,9 @@ namespace trajid {
 
 namespace {
 
-constexpr std::size_t kBlock = 1 << 22;
+// The first buffer; it grows (up to the longest line allowed) only for a line that does not
+// fit, so that an open file costs little.
+constexpr std::size_t kBlock = 1 << 16;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_token(char c) { return is_blank(c) || c == ',' || c == '/'; }

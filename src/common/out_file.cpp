@@ -23,7 +23,6 @@ bool OutFile::open(const std::string& path, const std::string& display_name) {
   std::setvbuf(stream_, nullptr, _IONBF, 0);
   owned_ = true;
   name_ = display_name;
-  buf_.reserve(kBlock + 4096);
   return true;
 }
 

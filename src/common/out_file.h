@@ -20,7 +20,7 @@ class OutFile {
   ~OutFile();
 
   // Creates or truncates the file; false when it cannot be opened. Messages name the
-  // file by display_name (the path as the run spells it).
+  // file by display_name. The buffer takes memory only once something is written.
   bool open(const std::string& path, const std::string& display_name);
   // Writes to an already open stream (standard output) without owning it.
   void attach(std::FILE* stream, bool flush_each_line);
