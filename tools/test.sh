@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds trajid and runs the whole test suite: an optimised build, then a build under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Installs what is missing first.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets built with clang,
+# each run for 15 seconds on its seed corpus. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install_deps.sh
@@ -15,3 +16,5 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAJID
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs"
+
+JOBS="$jobs" tests/fuzz/run.sh 15
