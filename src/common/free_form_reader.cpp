@@ -171,10 +171,12 @@ bool FreeFormReader::fill() {
     end_ -= pos_;
     pos_ = 0;
   }
-  // next_line keeps a line within kMaxLineBytes, so the buffer stops growing there
+  // next_line keeps a line within kMaxLineBytes, so the buffer stops growing there; past
+  // 8 MiB it goes there at once, so that an input without line ends is refused after one
+  // large buffer rather than a chain of them
   if (end_ == buf_.size()) {
     std::size_t grown = buf_.size() * 2;
-    if (grown >= kMaxLineBytes) grown = kMaxLineBytes + 1;
+    if (grown > (std::size_t{8} << 20)) grown = kMaxLineBytes + 1;
     buf_.resize(grown);
   }
   const std::size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, stream_);
