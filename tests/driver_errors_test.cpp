@@ -165,9 +165,9 @@ TEST(DriverErrors, PolynomialOrderUpTo999) {
   par.exp_search = 1.0f;
   par.no_increments = 4.0f;
   par.order_of_polynomial_for_curve_fitting_trajectories = 999;
-  EXPECT_NO_THROW(check_params(par));
+  EXPECT_NO_THROW(check_params(par, "params.txt"));
   par.order_of_polynomial_for_curve_fitting_trajectories = 1000;
-  EXPECT_THROW(check_params(par), FatalError);
+  EXPECT_THROW(check_params(par, "params.txt"), FatalError);
 }
 
 // A centroid capacity no machine holds: the memory report is shown, then the allocation fails.
