@@ -20,14 +20,14 @@ namespace {
 // read only for its first characters; a value line fills its values in par. A text value
 // takes the first three characters of its line.
 void read_line(FreeFormReader& in, Params& par, int line, int expected_values) {
-  const ParameterLine& spec = parameter_line(line);
-  if (spec.count != expected_values)
+  const ParameterLine& entry = parameter_line(line);
+  if (entry.count != expected_values)
     throw std::logic_error("parameter line " + std::to_string(line) + " is not laid out as read");
-  if (spec.count == 0) {
+  if (entry.count == 0) {
     (void)in.read_chars(3);
     return;
   }
-  if (auto* text = std::get_if<std::string Params::*>(&spec.values[0].slot)) {
+  if (auto* text = std::get_if<std::string Params::*>(&entry.values[0].slot)) {
     par.*(*text) = in.read_chars(3);
     return;
   }
@@ -41,10 +41,10 @@ void read_line(FreeFormReader& in, Params& par, int line, int expected_values) {
         },
         s);
   };
-  if (spec.count == 1)
-    in.read({slot(spec.values[0].slot)});
+  if (entry.count == 1)
+    in.read({slot(entry.values[0].slot)});
   else
-    in.read({slot(spec.values[0].slot), slot(spec.values[1].slot)});
+    in.read({slot(entry.values[0].slot), slot(entry.values[1].slot)});
 }
 
 void comment_lines(FreeFormReader& in, Params& par, int first) {
