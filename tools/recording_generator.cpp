@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "common/table_text.h"
 #include "data/parameter_lines.h"
 
 namespace trajid::recording {
@@ -151,15 +152,7 @@ void write_text(const std::filesystem::path& path, const std::string& text) {
 
 }  // namespace
 
-std::string decimal(double v) {
-  char buf[64];
-  char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 9).ptr;
-  std::string s(buf, end);
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  if (s == "-0") s = "0";
-  return s;
-}
+std::string decimal(double v) { return plain_decimal(v); }
 
 Recording generate(const Options& o) {
   if (o.particles < 0 || o.frames < 0) throw std::invalid_argument("particles and frames must not be negative");

@@ -49,4 +49,13 @@ void append_xml_text(std::string& out, std::string_view text) {
   }
 }
 
+std::string plain_decimal(double v) {
+  char buf[64];
+  char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 9).ptr;
+  std::string s(buf, end);
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
 }  // namespace trajid

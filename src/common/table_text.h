@@ -12,6 +12,9 @@ void append_real(std::string& out, float v);
 void append_integer(std::string& out, std::int64_t v);
 // A real rounded to one decimal ("12.3", "-0.5", "7.0"); used for drawing coordinates.
 void append_tenths(std::string& out, float v);
+// A real in plain decimal notation, at most nine decimals, no trailing zeros ("0.064",
+// "5", "-0.25"); the values written into parameter files.
+std::string plain_decimal(double v);
 // Text with the characters that XML gives a meaning to (& < > ") written as references.
 void append_xml_text(std::string& out, std::string_view text);
 

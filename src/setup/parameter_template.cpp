@@ -4,6 +4,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "common/table_text.h"
 #include "data/parameter_lines.h"
 
 namespace trajid {
@@ -149,15 +150,6 @@ std::size_t index_of(std::string_view name) {
   return static_cast<std::size_t>(it - names.begin());
 }
 
-// Plain decimal notation, no trailing zeros.
-std::string decimal(double v) {
-  char buf[64];
-  char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 9).ptr;
-  std::string s(buf, end);
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s == "-0" ? "0" : s;
-}
 
 }  // namespace
 
@@ -182,8 +174,8 @@ void ParameterTemplate::fit_recording(std::int32_t frames, std::int32_t x_pixels
   set("number_of_frames_to_analyze", std::to_string(frames));
   set("x_pixels", std::to_string(x_pixels));
   set("y_pixels", std::to_string(y_pixels));
-  set("field_of_view_width", decimal(x_pixels * pixel_size));
-  set("field_of_view_height", decimal(y_pixels * pixel_size));
+  set("field_of_view_width", plain_decimal(x_pixels * pixel_size));
+  set("field_of_view_height", plain_decimal(y_pixels * pixel_size));
   set("TOTAL_NUMBER_OF_CENTROIDS", std::to_string(std::max<std::int64_t>(centroids, 1)));
   // every real trajectory claims at least two centroids
   set("TOTAL_NUMBER_REAL_TRAJS", std::to_string(std::max<std::int64_t>(centroids / 2 + 1, 100)));
