@@ -133,6 +133,30 @@ TEST(FreeFormReader, NullValuesRepeatsAndSlash) {
   EXPECT_EQ(b, 7);  // the slash ends the read
 }
 
+// A real is read whatever its length: long decimal expansions, as other programs write
+// them, are correctly rounded like short ones.
+TEST(FreeFormReader, RealsOfAnyLength) {
+  const struct {
+    std::string token;
+    float value;
+  } cases[] = {
+      {"1" + std::string(199, '0') + "E-199", 1.0f},
+      {"-0." + std::string(300, '0') + "15D301", -1.5f},
+      {"2." + std::string(124, '0') + "5", 2.0f},  // 127 characters
+      {"0.1" + std::string(150, '0') + "+1", 1.0f},
+      {std::string(40, '0') + "3.25", 3.25f},
+  };
+  for (const auto& c : cases) {
+    FreeFormReader r;
+    r.open_text(c.token + " 7\n", "t");
+    float v = 0.0f;
+    std::int32_t after = 0;
+    r.read({v, after});
+    EXPECT_EQ(v, c.value) << c.token.size() << " characters";
+    EXPECT_EQ(after, 7);
+  }
+}
+
 TEST(FreeFormReader, EndOfFileAndLineNumbers) {
   FreeFormReader r;
   r.open_text("head\n1 2\n\n3 x\n", "t");

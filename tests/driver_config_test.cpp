@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/fatal.h"
+#include "driver/parameter_file.h"
 #include "driver/run.h"
 #include "driver_scenario.h"
 
@@ -33,6 +34,32 @@ struct Recorder : RealTrajectoryConsumer {
   }
   std::vector<std::int32_t> numbers, lengths, first_frames;
 };
+
+// The image area of one particle in pixels, 0.785375 d^2 / (pixel size)^2, is worked out
+// in single precision, the product rounded before the division. For these diameters (pixel
+// size 0.1 mm) that differs in the last place from the same formula rounded once.
+TEST(ParameterFile, ParticleImageAreaInSinglePrecision) {
+  const struct {
+    const char* diameter;
+    float area;  // rounded once: 0x1.fd601ap+3, 0x1.ff2ff6p+3, 0x1.00d78ep+4
+  } cases[] = {
+      {"0.0004502", 0x1.fd6018p+3f},
+      {"0.0004510", 0x1.ff2ff8p+3f},
+      {"0.0004521", 0x1.00d78cp+4f},
+  };
+  for (const auto& c : cases) {
+    ParamText t;
+    t.particle_diameter = c.diameter;
+    FreeFormReader in;
+    in.open_text(t.text(), "parameters");
+    OutFile console;  // not opened: the echo goes nowhere
+    Params par;
+    read_params_opening(in);
+    read_params_capacities(in, console, par);
+    read_params_rest(in, console, par);
+    EXPECT_EQ(par.particle_image_area, c.area) << c.diameter;
+  }
+}
 
 TEST(RunConfiguration, WorkingDirectoryGivenInsteadOfEntered) {
   Scenario s(small_recording(4, 12));

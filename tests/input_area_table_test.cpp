@@ -81,6 +81,10 @@ TEST(AreaTable, SmoothingDependsOnTheNumberOfFrames) {
       // precision factor 0.6.
       {{541, 50, 951, 82, 960, 201, 264},
        {"0.33813", "0.03125", "0.32300", "0.22623", "0.29584", "0.12563", "0.16500"}},
+      // The sum of five frames from left to right: grouping two of the terms of frame 3 or 4
+      // moves them by a unit in the last place, which frame 5 reports as 0.25939.
+      {{986, 703, 367, 261, 890, 374, 13},
+       {"0.60000", "0.42779", "0.39030", "0.34922", "0.25938", "0.22759", "0.00791"}},
   };
   for (const Case& c : cases) {
     InputPhases p(static_cast<std::int32_t>(c.counts.size()));

@@ -51,7 +51,15 @@ bool iequals(std::string_view a, std::string_view b) {
 // Reals: [sign] digits [. [digits]] | [sign] . digits, then an optional exponent written
 // with E, D or Q, or as a bare sign and digits; also Inf, Infinity and NaN.
 Parse parse_real(std::string_view tok, float& out) {
-  char buf[128];
+  // The token is copied in the form from_chars reads, which is at most one character
+  // longer (a bare exponent sign gains its 'e'); long tokens get a buffer of their own.
+  char small[128];
+  std::string large;
+  char* buf = small;
+  if (tok.size() + 2 > sizeof small) {
+    large.resize(tok.size() + 2);
+    buf = large.data();
+  }
   std::size_t n = 0;
   std::size_t i = 0;
   bool negative = false;
@@ -65,7 +73,6 @@ Parse parse_real(std::string_view tok, float& out) {
     out = std::numeric_limits<float>::quiet_NaN();
     return Parse::Ok;
   }
-  if (tok.size() + 2 > sizeof buf) return Parse::Bad;
   if (negative) buf[n++] = '-';
   std::size_t digits = 0;
   while (i < tok.size() && is_digit(tok[i])) buf[n++] = tok[i++], ++digits;
