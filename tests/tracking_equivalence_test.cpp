@@ -109,6 +109,8 @@ TEST(CandidateScanEquivalence, IndexedScanGivesTheLiteralRun) {
         {"max_traj_length_start", "40"},
         {"max_traj_length_end", "12"},
         {"max_no_of_cand_traj_allowed", "3"}}},
+      // the trace of a debugging run lists every centroid tested, so the run scans literally
+      {"debugging", cluttered(opts(20, 12, 0.1, 0.2, 0.02, 1.0, 6, 17), 3), {{"debugging", "1"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
