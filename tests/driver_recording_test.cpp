@@ -90,6 +90,12 @@ TEST(RecordingGenerator, FilesAndMotionFollowTheOptions) {
       const double x = std::stod(list[i][2]), y = std::stod(list[i][3]);
       EXPECT_TRUE(x >= 0 && x < o.width && y >= 0 && y < o.height) << x << " " << y;
     }
+    // truth: a header, then the particle of each data line of the list, in its order
+    const std::vector<std::string> truth = lines_of(recording::truth_text(rec));
+    ASSERT_EQ(truth.size(), rec.centroids.size() + 1);
+    for (std::size_t i = 0; i < rec.centroids.size(); ++i)
+      ASSERT_EQ(truth[i + 1], std::to_string(rec.centroids[i].particle)) << "line " << i + 2;
+
     // area table: one line per frame, Count = centroids of the frame
     const auto area = data_rows(recording::area_table_text(rec));
     ASSERT_EQ(area.size(), static_cast<std::size_t>(o.frames));

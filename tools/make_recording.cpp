@@ -21,7 +21,8 @@ const char kUsage[] =
     "usage: make_recording DIR [options]\n"
     "Writes DIR/work (the directory to start trajid in) and DIR/trajectory_identification\n"
     "with input/ (parameter file, centroid list, area table), output/, output/MTrackJ/ and\n"
-    "output/debugging/.\n"
+    "output/debugging/, and DIR/truth.txt: the particle of each centroid line (0: clutter),\n"
+    "which tools/score_links reads to score a finished run.\n"
     "\n"
     "Recording:\n"
     "  --particles N       particles in the field in every frame            (5)\n"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
       if (dir.empty()) return 0;
     }
     trajid::recording::write_run_directory(dir, rec, params);
+    trajid::recording::write_truth(dir, rec);
     std::printf("%s: %zu centroids of %d particles in %d frames of %d x %d pixels (%d-column list)\n", dir.c_str(),
                 rec.centroids.size(), rec.particle_count, opt.frames, opt.width, opt.height, opt.columns);
     std::printf("run it with: cd %s/work && trajid </dev/null\n", dir.c_str());

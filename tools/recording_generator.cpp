@@ -243,6 +243,16 @@ std::string centroid_list_text(const Recording& rec) {
   return out;
 }
 
+std::string truth_text(const Recording& rec) {
+  std::string out = "Particle (0: clutter) of each data line of the centroid list\n";
+  out.reserve(out.size() + rec.centroids.size() * 6);
+  for (const Centroid& c : rec.centroids) {
+    append_int(out, c.particle);
+    out += '\n';
+  }
+  return out;
+}
+
 std::string area_table_text(const Recording& rec) {
   const Options& o = rec.options;
   const double field = static_cast<double>(o.width) * static_cast<double>(o.height);
@@ -378,6 +388,11 @@ void write_run_directory(const std::string& root, const Recording& rec, const Pa
   write_text(ti / "input" / "Exogenous_Input_Parameters_for_Trajectory_Identificaion.txt", params.text());
   write_text(ti / "input" / "Centroid_input_for_Traj_Ident.txt", centroid_list_text(rec));
   write_text(ti / "input" / "area_of_frame_covered_by_particles.txt", area_table_text(rec));
+}
+
+void write_truth(const std::string& root, const Recording& rec) {
+  std::filesystem::create_directories(root);
+  write_text(std::filesystem::path(root) / "truth.txt", truth_text(rec));
 }
 
 }  // namespace trajid::recording

@@ -65,6 +65,11 @@ Recording generate(const Options& options);
 // area (pixels), x, y, [particle number,] frame.
 std::string centroid_list_text(const Recording& rec);
 
+// The truth of the centroid list: a header line, then one line per data line of the
+// centroid list, in the same order, holding the particle the centroid belongs to, or 0
+// for clutter. Line k of this file answers for line k of the centroid list.
+std::string truth_text(const Recording& rec);
+
 // The per-frame area table: a header line, then Slice, Count (the centroids of the
 // frame), Total Area, Average Size, Area Fraction (percent) for every frame.
 std::string area_table_text(const Recording& rec);
@@ -98,6 +103,10 @@ class ParameterFile {
 // of the same names are replaced; nothing else is removed. Throws std::runtime_error
 // when a file cannot be written.
 void write_run_directory(const std::string& root, const Recording& rec, const ParameterFile& params);
+
+// Writes truth_text(rec) to root/truth.txt, beside the run directory's two directories
+// (the run reads nothing there). Throws std::runtime_error when it cannot be written.
+void write_truth(const std::string& root, const Recording& rec);
 
 // A number in plain decimal notation with no trailing zeros ("0.064", "5", "-0.25").
 std::string decimal(double v);
