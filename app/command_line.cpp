@@ -13,7 +13,7 @@ namespace trajid {
 
 CommandLine parse_command_line(int argc, char** argv) {
   CommandLine cl;
-  bool no_pause = false, quiet = false;
+  bool no_pause = false, quiet = false, suggest = false, write = false;
   std::string workdir, init_dir, csv;
 
   CLI::App app("trajid: links particle centroids of successive frames into trajectories and reports their "
@@ -38,6 +38,14 @@ CommandLine parse_command_line(int argc, char** argv) {
                  "comma or tab separated; columns x|POSITION_X, y|POSITION_Y, frame|slice)")
       ->option_text("FILE")
       ->needs(init);
+  CLI::Option* suggest_flag =
+      app.add_flag("--suggest", suggest,
+                   "Propose search parameters (velocities, search angle, acceleration bounds, trajectory lengths) "
+                   "measured from the centroids of the run directory, with the evidence; no run");
+  app.add_flag("--write", write,
+               "With --suggest: put the proposed values into the parameter file, keeping the old one as NAME.bak")
+      ->needs(suggest_flag);
+  suggest_flag->excludes(init);
   RunConfig& c = cl.config;
   app.add_option("--csv", c.points_csv, "Table of every point of every real trajectory (CSV)")->option_text("FILE");
   app.add_option("--tracks-csv", c.tracks_csv, "Table of the real trajectories, suspect ones flagged (CSV)")
@@ -72,6 +80,12 @@ CommandLine parse_command_line(int argc, char** argv) {
     const std::filesystem::path dir(init_dir);
     cl.init.dir = dir.is_relative() && !workdir.empty() ? (std::filesystem::path(workdir) / dir).string() : init_dir;
     cl.init.detections = csv;
+    return cl;
+  }
+  if (suggest) {
+    cl.action = CommandLine::Action::Suggest;
+    cl.suggest.workdir = workdir;
+    cl.suggest.write = write;
     return cl;
   }
   cl.config.workdir = workdir;

@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
   switch (cl.action) {
     case trajid::CommandLine::Action::Exit: return cl.exit_status;
     case trajid::CommandLine::Action::Init: return trajid::init_run_directory(cl.init, stdout, stderr);
+    case trajid::CommandLine::Action::Suggest:
+      return trajid::suggest_parameters_for_run(cl.suggest, stdout, stderr);
     case trajid::CommandLine::Action::Run: break;
   }
   // Testing aid, not for users: TRAJID_LITERAL_SCAN=1 offers every test every centroid of

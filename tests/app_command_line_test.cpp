@@ -54,7 +54,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
 
 TEST(CommandLine, UsageErrorsExitTwoWithTheUsageOnStandardError) {
   RunDir dir;
-  for (const char* args : {"--bogus", "stray", "--from-csv detections.csv", "-C", "--quiet extra"}) {
+  for (const char* args : {"--bogus", "stray", "--from-csv detections.csv", "-C", "--quiet extra", "--write",
+                           "--suggest --init dir"}) {
     const ProcessResult r = run_trajid_exe(dir.workdir(), args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(r.out, "") << args;

@@ -1,0 +1,93 @@
+#include "suggest_command.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include "common/fatal.h"
+#include "common/free_form_reader.h"
+#include "common/out_file.h"
+#include "data/output_files.h"
+#include "data/params.h"
+#include "data/run_data.h"
+#include "driver/parameter_file.h"
+#include "input/centroid_list.h"
+#include "setup/parameter_suggestion.h"
+
+namespace trajid {
+
+namespace {
+
+Params read_parameters(const std::string& path) {
+  FreeFormReader in;
+  if (!in.open(path, path)) throw FatalError("cannot open " + path + " (missing file or directory)");
+  OutFile echo;  // not opened: the echo goes nowhere
+  Params par;
+  read_params_opening(in);
+  read_params_capacities(in, echo, par);
+  read_params_rest(in, echo, par);
+  check_params(par, path);
+  return par;
+}
+
+void read_centroids(const std::string& path, const Params& par, CentroidTable& table) {
+  FreeFormReader in;
+  if (!in.open(path, path)) throw FatalError("cannot open " + path + " (missing file or directory)");
+  const bool five = par.number_of_columns == 5;
+  const std::int64_t n = count_centroid_lines(in, five, nullptr);
+  in.rewind();
+  table.x.allocate("x", 0, n, false);
+  table.y.allocate("y", 0, n, false);
+  table.frame_of_centroid.allocate("frame_of_centroid", 0, n, false);
+  table.centroid_label.allocate("centroid_label", -1, n, false);
+  CentroidStatus status;
+  status.status_centroid.allocate("status_centroid", 0, n, false);
+  load_centroid_lines(in, five, static_cast<std::int32_t>(n), table, status, nullptr);
+  table.total_no_centroids = static_cast<std::int32_t>(n);
+}
+
+std::string read_whole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw FatalError("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_whole(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) throw FatalError("cannot write " + path);
+}
+
+}  // namespace
+
+int suggest_parameters_for_run(const SuggestRequest& request, std::FILE* report, std::FILE* errors) {
+  try {
+    const std::string param_path = shown_path(kParameterFile, request.workdir);
+    const Params par = read_parameters(param_path);
+    CentroidTable table;
+    read_centroids(shown_path(kCentroidList, request.workdir), par, table);
+    const auto n = static_cast<std::size_t>(table.total_no_centroids);
+    const CentroidColumns columns{{&table.x(0) + 1, n}, {&table.y(0) + 1, n}, {&table.frame_of_centroid(0) + 1, n}};
+    const ParameterSuggestion s = suggest_parameters(columns, par);
+    std::fputs(suggestion_report(s).c_str(), report);
+    if (s.lines.empty()) return 1;
+    if (!request.write) return 0;
+
+    const std::string old_text = read_whole(param_path);
+    const std::string new_text = apply_suggestion(old_text, s);
+    const std::string backup = param_path + ".bak";
+    write_whole(backup, old_text);
+    write_whole(param_path, new_text);
+    std::fprintf(report, "\nWrote the proposed values into %s; the file as it was is %s\n", param_path.c_str(),
+                 backup.c_str());
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(errors, "trajid: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace trajid

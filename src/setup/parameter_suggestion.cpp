@@ -1,0 +1,507 @@
+#include "setup/parameter_suggestion.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+
+#include "common/table_text.h"
+#include "data/parameter_lines.h"
+
+namespace trajid {
+
+namespace {
+
+// Chains are sought from at most this many centroids a (whole frames, evenly spread).
+constexpr std::int64_t kProgenitorBudget = 60000;
+// Centroids of the next frame a centroid is expected to have within the first search
+// radius; the radius doubles while the steps found reach close to it.
+constexpr float kCandidatesWithinRadius = 25.0f;
+// Centroids of one chain, in successive frames.
+constexpr std::int32_t kChainLength = 5;
+// Where a chain's next centroid may lie: within kKinkFloor + kKinkShare x the step from
+// the point where the step carried on would end, and never so far that a centroid of the
+// frame falls there by chance more than once in kChanceMiss^-1 times.
+constexpr float kKinkFloor = 1.5f;
+constexpr float kKinkShare = 0.3f;
+constexpr float kChanceMiss = 0.05f;
+// A chain is clear when every other chain from the same centroid misses by more than
+// twice as much, and by kClearMargin pixels more.
+constexpr float kClearMargin = 0.5f;
+constexpr std::int64_t kFewestChains = 50;
+
+constexpr int kLevels = 4;
+// A bound proposed from a percentile p of the chains: kMargin x p + kSlack.
+constexpr float kMargin = 1.25f;
+constexpr float kSlack = 0.02f;
+constexpr int kShortestTrajectory = 4;
+// The search follows a path for at most 1000 positions.
+constexpr std::int64_t kLongestPath = 990;
+
+// The centroids of each frame: numbers begin[f - lo] to begin[f - lo + 1] - 1 (from 0).
+struct FrameRanges {
+  std::int32_t lo = 0, hi = -1;
+  std::vector<std::int64_t> begin;
+  std::int64_t first(std::int32_t f) const { return begin[static_cast<std::size_t>(f - lo)]; }
+  std::int64_t end(std::int32_t f) const { return begin[static_cast<std::size_t>(f - lo + 1)]; }
+  std::int64_t count(std::int32_t f) const { return f < lo || f > hi ? 0 : end(f) - first(f); }
+};
+
+FrameRanges frame_ranges(std::span<const std::int32_t> frame) {
+  FrameRanges r;
+  if (frame.empty()) return r;
+  r.lo = frame.front();
+  r.hi = frame.back();
+  if (r.hi < r.lo) return r;
+  r.begin.assign(static_cast<std::size_t>(r.hi - r.lo) + 2, 0);
+  for (const std::int32_t f : frame) {
+    if (f < r.lo || f > r.hi) continue;  // out of order: left out
+    ++r.begin[static_cast<std::size_t>(f - r.lo) + 1];
+  }
+  for (std::size_t k = 1; k < r.begin.size(); ++k) r.begin[k] += r.begin[k - 1];
+  return r;
+}
+
+// The centroids of one frame by square cells.
+class Grid {
+ public:
+  void build(const CentroidColumns& c, std::int64_t first, std::int64_t end, float cell, float width, float height) {
+    cell_ = cell;
+    nx_ = cells_along(width);
+    ny_ = cells_along(height);
+    start_.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_) + 1, 0);
+    items_.resize(static_cast<std::size_t>(end - first));
+    for (std::int64_t i = first; i < end; ++i) ++start_[slot(c, i) + 1];
+    for (std::size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
+    std::vector<std::int64_t> fill(start_.begin(), start_.end() - 1);
+    for (std::int64_t i = first; i < end; ++i) items_[static_cast<std::size_t>(fill[slot(c, i)]++)] = i;
+  }
+
+  // Calls f(i) for every centroid i in the cells that the square of half-side r around
+  // (x, y) touches.
+  template <class F>
+  void visit(float x, float y, float r, F&& f) const {
+    const int x0 = cell_of(x - r, nx_), x1 = cell_of(x + r, nx_);
+    const int y0 = cell_of(y - r, ny_), y1 = cell_of(y + r, ny_);
+    for (int cy = y0; cy <= y1; ++cy)
+      for (int cx = x0; cx <= x1; ++cx) {
+        const std::size_t s = static_cast<std::size_t>(cy) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(cx);
+        for (std::int64_t k = start_[s]; k < start_[s + 1]; ++k) f(items_[static_cast<std::size_t>(k)]);
+      }
+  }
+
+  // The centroid nearest to (x, y) closer than r, or -1; its distance in dist.
+  std::int64_t nearest(const CentroidColumns& c, float x, float y, float r, float& dist) const {
+    std::int64_t best = -1;
+    float best_d2 = r * r;
+    visit(x, y, r, [&](std::int64_t i) {
+      const float dx = c.x[static_cast<std::size_t>(i)] - x, dy = c.y[static_cast<std::size_t>(i)] - y;
+      const float d2 = dx * dx + dy * dy;
+      if (d2 < best_d2) best_d2 = d2, best = i;
+    });
+    dist = std::sqrt(best_d2);
+    return best;
+  }
+
+ private:
+  int cells_along(float extent) const {
+    const float n = std::ceil(extent / cell_);
+    return n >= 1.0f && n < 4096.0f ? static_cast<int>(n) : (n >= 4096.0f ? 4096 : 1);
+  }
+  int cell_of(float v, int n) const {
+    const float q = v / cell_;
+    if (!(q >= 0.0f)) return 0;
+    if (q >= static_cast<float>(n - 1)) return n - 1;
+    return static_cast<int>(q);
+  }
+  std::size_t slot(const CentroidColumns& c, std::int64_t i) const {
+    const std::size_t u = static_cast<std::size_t>(i);
+    return static_cast<std::size_t>(cell_of(c.y[u], ny_)) * static_cast<std::size_t>(nx_) +
+           static_cast<std::size_t>(cell_of(c.x[u], nx_));
+  }
+
+  float cell_ = 1.0f;
+  int nx_ = 1, ny_ = 1;
+  std::vector<std::int64_t> start_, items_;
+};
+
+// What one clear chain a, b, c, d, e shows, measured at b.
+struct Chain {
+  float step1, step2;  // |bc|, |cd|
+  float angle;         // at b, between b->c and b->d
+  float ratio;         // |bd| / |bc|
+  float kink;          // distance of d from c + (c - b)
+};
+
+struct Pass {
+  std::vector<Chain> chains;
+  std::int64_t tried = 0, ambiguous = 0;
+};
+
+float distance(float dx, float dy) { return std::sqrt(dx * dx + dy * dy); }
+
+// The angle at c0 between c0->c1 and c0->cc, as the search area test computes it.
+float angle_at(float d01, float d0c, float d1c) {
+  const float a = d01 < 1e-5f ? 1e-4f : d01, b = d0c < 1e-5f ? 1e-4f : d0c, c = d1c < 1e-5f ? 1e-4f : d1c;
+  const float cosine = (a * a + b * b - c * c) / (2.0f * b * a);
+  return std::acos(std::clamp(cosine, -1.0f, 1.0f));
+}
+
+Pass find_chains(const CentroidColumns& c, const FrameRanges& frames, std::int32_t stride, float radius, float width,
+                 float height, float widest_miss) {
+  Pass pass;
+  std::array<Grid, kChainLength - 1> grids;  // the frames after the frame of a
+  const float cell = std::max(radius * 0.5f, 1.0f);
+  auto at = [&](std::int64_t i) { return static_cast<std::size_t>(i); };
+  auto miss_allowed = [&](float step) { return std::min(kKinkFloor + kKinkShare * step, widest_miss); };
+  for (std::int32_t f = frames.lo; f + kChainLength - 1 <= frames.hi; f += stride) {
+    bool all = true;
+    for (std::int32_t k = 0; k < kChainLength; ++k) all = all && frames.count(f + k) > 0;
+    if (!all) continue;
+    for (std::int32_t k = 1; k < kChainLength; ++k)
+      grids[static_cast<std::size_t>(k - 1)].build(c, frames.first(f + k), frames.end(f + k), cell, width, height);
+    for (std::int64_t a = frames.first(f); a < frames.end(f); ++a) {
+      ++pass.tried;
+      const float ax = c.x[at(a)], ay = c.y[at(a)];
+      float best = std::numeric_limits<float>::infinity(), second = best;
+      std::array<std::int64_t, kChainLength> best_chain{};
+      bool found = false;
+      grids[0].visit(ax, ay, radius, [&](std::int64_t b) {
+        const float bx = c.x[at(b)], by = c.y[at(b)];
+        if (!(distance(bx - ax, by - ay) < radius)) return;
+        // carry the chain on, frame by frame, to the centroid nearest to where the last
+        // step would end
+        float px = ax, py = ay, qx = bx, qy = by, score = 0.0f;
+        std::array<std::int64_t, kChainLength> chain{a, b};
+        for (std::size_t k = 1; k < grids.size(); ++k) {
+          float miss = 0.0f;
+          const std::int64_t n =
+              grids[k].nearest(c, qx + (qx - px), qy + (qy - py), miss_allowed(distance(qx - px, qy - py)), miss);
+          if (n < 0) return;
+          chain[k + 1] = n;
+          score += miss;
+          px = qx, py = qy, qx = c.x[at(n)], qy = c.y[at(n)];
+        }
+        if (score < best) {
+          second = best, best = score, best_chain = chain, found = true;
+        } else if (score < second) {
+          second = score;
+        }
+      });
+      if (!found) continue;
+      if (!(second > 2.0f * best + kClearMargin)) {
+        ++pass.ambiguous;
+        continue;
+      }
+      // measured from the second centroid on: a stray centroid close to where a particle
+      // was one frame before can start a chain that is right from its second point
+      const std::int64_t p0 = best_chain[1], p1 = best_chain[2], p2 = best_chain[3];
+      const float x0 = c.x[at(p0)], y0 = c.y[at(p0)], x1 = c.x[at(p1)], y1 = c.y[at(p1)];
+      const float x2 = c.x[at(p2)], y2 = c.y[at(p2)];
+      Chain ch{};
+      ch.step1 = distance(x1 - x0, y1 - y0);
+      ch.step2 = distance(x2 - x1, y2 - y1);
+      const float d02 = distance(x2 - x0, y2 - y0);
+      ch.angle = angle_at(ch.step1, d02, ch.step2);
+      ch.ratio = ch.step1 > 0.0f ? d02 / ch.step1 : 2.0f;
+      ch.kink = distance(x2 - (x1 + (x1 - x0)), y2 - (y1 + (y1 - y0)));
+      pass.chains.push_back(ch);
+    }
+  }
+  return pass;
+}
+
+// Value at percentage p of sorted samples (nearest rank); 0 for none.
+float percentile(const std::vector<float>& sorted, double p) {
+  if (sorted.empty()) return 0.0f;
+  const double pos = p / 100.0 * static_cast<double>(sorted.size() - 1);
+  return sorted[static_cast<std::size_t>(std::lround(pos))];
+}
+
+template <class F>
+std::vector<float> sorted_samples(const std::vector<Chain>& chains, F&& pick) {
+  std::vector<float> out;
+  out.reserve(chains.size());
+  for (const Chain& ch : chains) out.push_back(pick(ch));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A value rounded to three significant digits, as plain decimal text.
+std::string rounded(double v) {
+  if (!(v != 0.0) || !std::isfinite(v)) return plain_decimal(v);
+  const double scale = std::pow(10.0, 2.0 - std::floor(std::log10(std::fabs(v))));
+  return plain_decimal(std::round(v * scale) / scale);
+}
+
+std::string format(const char* fmt, double a, double b = 0.0, double c = 0.0, double d = 0.0) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, fmt, a, b, c, d);
+  return buf;
+}
+
+std::string percentiles_line(const char* what, const std::vector<float>& v, std::initializer_list<double> ps) {
+  std::string out = std::string("  ") + what + ":";
+  for (const double p : ps) out += format("  p%g %.4g", p, percentile(v, p));
+  return out + "\n";
+}
+
+std::string histogram(const std::vector<float>& sorted, const char* unit) {
+  if (sorted.empty()) return {};
+  const float top = percentile(sorted, 99.9);
+  constexpr int kBins = 16;
+  const float width = top > 0.0f ? top / static_cast<float>(kBins) : 1.0f;
+  std::vector<std::int64_t> count(kBins, 0);
+  for (const float v : sorted) {
+    const float q = v / width;
+    const int k = !(q >= 0.0f) ? 0 : (q >= static_cast<float>(kBins - 1) ? kBins - 1 : static_cast<int>(q));
+    ++count[static_cast<std::size_t>(k)];
+  }
+  const std::int64_t most = *std::max_element(count.begin(), count.end());
+  std::string out;
+  for (int k = 0; k < kBins; ++k) {
+    const std::int64_t n = count[static_cast<std::size_t>(k)];
+    const int bar = most > 0 ? static_cast<int>((n * 50 + most - 1) / most) : 0;
+    out += format("  %7.2f - %7.2f ", k * width, (k + 1) * width) + (k == kBins - 1 ? "and more " : "         ") +
+           unit + " |" + std::string(static_cast<std::size_t>(bar), '#') + " " + std::to_string(n) + "\n";
+  }
+  return out;
+}
+
+const std::string& line_names(int line, std::string& out) {
+  const ParameterLine& pl = parameter_line(line);
+  out.clear();
+  for (int k = 0; k < pl.count; ++k) {
+    if (k > 0) out += ", ";
+    out += pl.values[static_cast<std::size_t>(k)].name;
+  }
+  return out;
+}
+
+}  // namespace
+
+ParameterSuggestion suggest_parameters(const CentroidColumns& centroids, const Params& par) {
+  ParameterSuggestion s;
+  const FrameRanges frames = frame_ranges(centroids.frame);
+  if (frames.hi < frames.lo) return s;
+
+  std::vector<std::int64_t> counts;
+  for (std::int32_t f = frames.lo; f <= frames.hi; ++f)
+    if (frames.count(f) > 0) counts.push_back(frames.count(f));
+  std::nth_element(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(counts.size() / 2), counts.end());
+  s.centroids_per_frame = static_cast<float>(counts[counts.size() / 2]);
+
+  // the field: as the parameter file gives it, else as far as the centroids reach
+  float width = par.x_pixels, height = par.y_pixels;
+  if (!(width > 0.0f) || !(height > 0.0f)) {
+    width = height = 1.0f;
+    for (std::size_t i = 0; i < centroids.x.size(); ++i)
+      width = std::max(width, centroids.x[i]), height = std::max(height, centroids.y[i]);
+  }
+  const float density = s.centroids_per_frame / (width * height);
+  const float widest = 0.25f * std::min(width, height);
+  float radius = std::clamp(std::sqrt(kCandidatesWithinRadius / (3.14159265f * density)), 3.0f, widest);
+
+  const float widest_miss = std::max(kKinkFloor, std::sqrt(kChanceMiss / (3.14159265f * density)));
+
+  std::int64_t eligible = 0;
+  for (std::int32_t f = frames.lo; f + kChainLength - 1 <= frames.hi; ++f) eligible += frames.count(f);
+  const auto stride = static_cast<std::int32_t>(std::max<std::int64_t>(1, (eligible + kProgenitorBudget - 1) / kProgenitorBudget));
+
+  Pass pass;
+  for (;;) {
+    pass = find_chains(centroids, frames, stride, radius, width, height, widest_miss);
+    std::vector<float> steps = sorted_samples(pass.chains, [](const Chain& ch) { return ch.step1; });
+    const bool reaches = percentile(steps, 99.0) > 0.6f * radius || pass.chains.size() < kFewestChains;
+    if (!reaches || radius >= widest) break;
+    radius = std::min(2.0f * radius, widest);
+  }
+  s.search_radius = radius;
+  s.progenitors_tried = pass.tried;
+  s.chains = static_cast<std::int64_t>(pass.chains.size());
+  s.ambiguous = pass.ambiguous;
+  s.steps = sorted_samples(pass.chains, [](const Chain& ch) { return ch.step1; });
+  s.angles = sorted_samples(pass.chains, [](const Chain& ch) { return ch.angle; });
+  s.ratios = sorted_samples(pass.chains, [](const Chain& ch) { return ch.ratio; });
+  s.kinks = sorted_samples(pass.chains, [](const Chain& ch) { return ch.kink; });
+  if (s.chains < kFewestChains || !(par.pixel_size > 0.0f) || !(par.time_between_frames > 0.0f)) return s;
+
+  const double to_mps = static_cast<double>(par.pixel_size) / static_cast<double>(par.time_between_frames);
+  auto add = [&](int line, std::vector<std::string> values, std::string evidence) {
+    s.lines.push_back({line, std::move(values), std::move(evidence)});
+  };
+
+  // Trajectory lengths: with search areas fitted to the motion a path seldom goes astray,
+  // so the longest trajectory spans the window (and a gap bridged at its end).
+  const std::int64_t window = static_cast<std::int64_t>(par.number_of_frames_to_analyze) + 10;
+  const auto longest = static_cast<std::int32_t>(std::clamp<std::int64_t>(window, 3, kLongestPath));
+  if (par.MAX_TRAJ_LENGTH < longest)
+    add(12, {std::to_string(longest)}, "capacity for the longest trajectory proposed on line 23");
+
+  // Velocities: the top level reaches the fastest steps found, the first the slow ones.
+  const float fast = percentile(s.steps, 99.5);
+  const float slow = percentile(s.steps, 5.0);
+  const double v_max = (1.2 * fast + 1.0) * to_mps;
+  const double v_min = std::max(0.5 * slow * to_mps, v_max / 20.0);
+  const std::string v_min_text = rounded(v_min), v_max_text = rounded(v_max);
+  add(16, {v_min_text, v_max_text},
+      format("steps of the chains: p5 %.3g and p99.5 %.3g pixels a frame; the top level reaches 1.2 x p99.5 + 1 "
+             "pixel (%.3g pixels), the first half of p5, at least a twentieth of the top",
+             slow, fast, 1.2 * fast + 1.0));
+  add(17, {std::to_string(kLevels), "1"}, "four evenly spaced levels");
+
+  // Search angle and acceleration bounds: the start values (first level) from the slower
+  // half of the chains, where the noise of the positions weighs more, the end values (top
+  // level) from the faster half.
+  const float median_step = percentile(s.steps, 50.0);
+  std::vector<float> angles[2], ratios[2];  // slower half, faster half
+  for (const Chain& ch : pass.chains) {
+    const int half = ch.step1 < median_step ? 0 : 1;
+    angles[half].push_back(ch.angle);
+    ratios[half].push_back(ch.ratio);
+  }
+  for (int half = 0; half < 2; ++half) {
+    std::sort(angles[half].begin(), angles[half].end());
+    std::sort(ratios[half].begin(), ratios[half].end());
+  }
+  auto bound = [](float v, float lo, float hi) { return rounded(std::clamp(kMargin * v + kSlack, lo, hi)); };
+  const float angle_slow = percentile(angles[0], 99.0), angle_fast = percentile(angles[1], 99.0);
+  const std::string angle_end = bound(angle_fast, 0.05f, 0.5f);
+  add(18, {bound(std::max(angle_slow, angle_fast), 0.05f, 0.6f), angle_end},
+      format("angle between a step and the next two (radians), p99: %.3g for the slower half of the chains, %.3g "
+             "for the faster half; proposed 1.25 x p99 + 0.02",
+             angle_slow, angle_fast));
+  const float shrink_slow = 2.0f - percentile(ratios[0], 1.0), shrink_fast = 2.0f - percentile(ratios[1], 1.0);
+  const float grow_slow = percentile(ratios[0], 99.0) - 2.0f, grow_fast = percentile(ratios[1], 99.0) - 2.0f;
+  add(19, {bound(std::max(shrink_slow, shrink_fast), 0.05f, 0.5f), bound(shrink_fast, 0.05f, 0.5f)},
+      format("two steps over one, |bd| / |bc|, p1: %.4g for the slower half, %.4g for the faster half; proposed "
+             "1.25 x (2 - p1) + 0.02",
+             2.0f - shrink_slow, 2.0f - shrink_fast));
+  add(20, {bound(std::max(grow_slow, grow_fast), 0.05f, 0.5f), bound(grow_fast, 0.05f, 0.5f)},
+      format("two steps over one, |bd| / |bc|, p99: %.4g for the slower half, %.4g for the faster half; proposed "
+             "1.25 x (p99 - 2) + 0.02",
+             grow_slow + 2.0f, grow_fast + 2.0f));
+
+  // The start values give way to the end values over the velocity range: a tenth of the
+  // difference is left at the top level.
+  const double span = std::stod(v_max_text) - std::stod(v_min_text);
+  const double base = span > 0.0 ? std::min(std::pow(10.0, 1.0 / span), 1e30) : 10.0;
+  add(21, {rounded(base)}, format("a tenth of start - end left at the top level (velocity range %.3g m/s)", span));
+
+  add(22, {std::to_string(kShortestTrajectory), std::to_string(kShortestTrajectory)},
+      "a chance link of clutter rarely runs to four points");
+  add(23, {std::to_string(longest), std::to_string(longest)},
+      "the window and one frame more: with search areas fitted to the motion above, a particle seen all through "
+      "the window comes out as one trajectory");
+
+  const float kink_p90 = percentile(s.kinks, 90.0);
+  const float very_slow = std::clamp(std::min(kink_p90, 0.5f * slow), 0.2f, 2.0f);
+  add(24, {rounded(very_slow)},
+      format("the steps' departure from a straight, steady path: p90 %.3g pixels; proposed that, at most half the "
+             "p5 step (%.3g pixels)",
+             kink_p90, slow));
+
+  // Candidate limit: first descendants a progenitor meets at the top level.
+  const double r_top = v_max / to_mps;
+  const double met = static_cast<double>(density) * 3.14159265 * r_top * r_top;
+  const std::int32_t limit = static_cast<std::int32_t>(
+      std::clamp<double>(100.0 * std::ceil(met / 2.0), 100.0, std::max(100.0, static_cast<double>(par.MAX_CAND_TRAJ))));
+  add(27, {std::to_string(limit)},
+      format("a progenitor meets %.3g centroids within the top level's %.3g pixels; room for about 50 candidates "
+             "each, within MAX_CAND_TRAJ",
+             met, r_top));
+  return s;
+}
+
+std::string suggestion_report(const ParameterSuggestion& s) {
+  std::string out;
+  out += format("Motion measured on chains of five centroids in successive frames: %.0f centroids tried, %.0f with "
+                "one clear chain (%.1f %%), %.0f with two about equal; ",
+                static_cast<double>(s.progenitors_tried), static_cast<double>(s.chains),
+                s.progenitors_tried > 0 ? 100.0 * static_cast<double>(s.chains) / static_cast<double>(s.progenitors_tried)
+                                        : 0.0,
+                static_cast<double>(s.ambiguous));
+  out += format("%.0f centroids a frame (median), next centroid sought within %.3g pixels.\n", s.centroids_per_frame,
+                s.search_radius);
+  if (s.chains > 0) {
+    out += percentiles_line("step (pixels a frame)", s.steps, {1, 5, 25, 50, 75, 95, 99, 99.5, 100});
+    out += histogram(s.steps, "px");
+    out += percentiles_line("angle between a step and the next two (radians)", s.angles, {50, 90, 95, 99, 99.5, 100});
+    out += percentiles_line("two steps over one, |bd| / |bc|", s.ratios, {0.5, 5, 50, 95, 99.5});
+    out += percentiles_line("departure from a straight, steady path (pixels)", s.kinks, {50, 90, 99});
+  }
+  if (s.lines.empty()) {
+    out += "Too few chains to propose values: check the camera set-up and the centroid list.\n";
+    return out;
+  }
+  out += "\nProposed values (trajid --suggest --write puts them into the parameter file):\n";
+  std::string names;
+  for (const SuggestedLine& l : s.lines) {
+    std::string values;
+    for (const std::string& v : l.values) values += (values.empty() ? "" : " ") + v;
+    out += format("line %2.0f  ", l.line) + values + std::string(values.size() < 20 ? 20 - values.size() : 1, ' ') +
+           line_names(l.line, names) + "\n           " + l.evidence + "\n";
+  }
+  return out;
+}
+
+std::string apply_suggestion(std::string_view text, const ParameterSuggestion& s) {
+  // the lines, each with its line end
+  std::vector<std::string> lines;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t end = text.find('\n', pos);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    lines.emplace_back(text.substr(pos, end - pos));
+    pos = end;
+  }
+  auto is_separator = [](char ch) { return ch == ' ' || ch == '\t' || ch == ',' || ch == '\r' || ch == '\n'; };
+  // where the values of line n stand: [begin, end) of each
+  auto value_fields = [&](int n) {
+    const ParameterLine& pl = parameter_line(n);
+    std::vector<std::pair<std::size_t, std::size_t>> fields;
+    if (static_cast<std::size_t>(n) > lines.size())
+      throw std::invalid_argument("the file ends before line " + std::to_string(n));
+    const std::string& l = lines[static_cast<std::size_t>(n - 1)];
+    std::size_t i = 0;
+    while (static_cast<int>(fields.size()) < pl.count) {
+      while (i < l.size() && is_separator(l[i])) ++i;
+      const std::size_t b = i;
+      while (i < l.size() && !is_separator(l[i])) ++i;
+      if (b == i) break;
+      const std::string token = l.substr(b, i - b);
+      char* stop = nullptr;
+      std::strtod(token.c_str(), &stop);
+      if (stop != token.c_str() + token.size()) break;
+      fields.emplace_back(b, i);
+    }
+    if (static_cast<int>(fields.size()) < pl.count)
+      throw std::invalid_argument("line " + std::to_string(n) + " does not hold its " + std::to_string(pl.count) +
+                                  " value(s) on its own; put every value line on one line first");
+    return fields;
+  };
+  int last = 0;
+  for (const SuggestedLine& l : s.lines) last = std::max(last, l.line);
+  // the values of every earlier number line must stand on their own line, or the lines
+  // after it would not be the ones named
+  for (int n = 1; n <= last; ++n) {
+    const ParameterLine& pl = parameter_line(n);
+    if (pl.count == 0) continue;
+    if (std::holds_alternative<std::string Params::*>(pl.values[0].slot)) continue;
+    value_fields(n);
+  }
+  for (const SuggestedLine& l : s.lines) {
+    const auto fields = value_fields(l.line);
+    std::string& target = lines[static_cast<std::size_t>(l.line - 1)];
+    for (std::size_t k = fields.size(); k-- > 0;)
+      target.replace(fields[k].first, fields[k].second - fields[k].first, l.values[k]);
+  }
+  std::string out;
+  out.reserve(text.size() + 64);
+  for (const std::string& l : lines) out += l;
+  return out;
+}
+
+}  // namespace trajid

@@ -1,0 +1,66 @@
+#pragma once
+// Search parameters proposed from the centroids of a recording, without running the
+// search. The motion is measured on chains of five centroids in five successive frames
+// whose steps agree with a particle moving on: for a centroid a, every centroid b of the
+// next frame within a search radius is carried on frame by frame to the centroid nearest
+// to where the last step would end. A centroid a counts only when one such chain fits
+// clearly better than every other, so clutter, missed detections and crowded patches
+// yield no chain rather than a wrong one. The steps, the angles and the changes of step
+// length along the chains give the search velocities, the search angle and the
+// acceleration bounds.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/params.h"
+
+namespace trajid {
+
+// The centroids of a recording, ordered by frame (as the centroid list holds them).
+struct CentroidColumns {
+  std::span<const float> x, y;
+  std::span<const std::int32_t> frame;
+};
+
+// One proposed value line: the parameter names and the values in the file's order, and
+// the evidence behind them.
+struct SuggestedLine {
+  int line;                         // line of the parameter file
+  std::vector<std::string> values;  // one text per value of the line
+  std::string evidence;
+};
+
+struct ParameterSuggestion {
+  // What was measured.
+  std::int64_t progenitors_tried = 0;  // centroids a whose chains were sought
+  std::int64_t chains = 0;             // of them, with one clear chain a, b, c, d, e
+  std::int64_t ambiguous = 0;          // with two chains fitting about as well
+  float search_radius = 0.0f;          // pixels: how far b was sought from a
+  float centroids_per_frame = 0.0f;    // median
+  // Sorted samples, one per chain a, b, c, d, e, measured from b on (a may be a stray
+  // centroid that happens to lie where the particle was): steps |bc| (pixels per frame),
+  // the angle at b between b->c and b->d (radians, as the search area test measures it),
+  // |bd| / |bc|, and the distance of d from where the step b->c carried on would end
+  // (pixels).
+  std::vector<float> steps, angles, ratios, kinks;
+
+  std::vector<SuggestedLine> lines;  // in file order
+};
+
+// Measures the motion of the centroids and proposes the search parameters. par supplies
+// the camera set-up (field, pixel size, time between frames, window) and the capacities.
+// A recording with too few chains to measure gets no proposal (lines stays empty).
+ParameterSuggestion suggest_parameters(const CentroidColumns& centroids, const Params& par);
+
+// What was measured (percentiles, a histogram of the steps) and each proposed line with
+// its evidence, for the console.
+std::string suggestion_report(const ParameterSuggestion& s);
+
+// The text of a parameter file with the values of the proposed lines replaced and every
+// other character kept (remarks, blanks, line ends). Throws std::invalid_argument when a
+// value line of the file does not hold its values on its own line.
+std::string apply_suggestion(std::string_view parameter_file, const ParameterSuggestion& s);
+
+}  // namespace trajid
