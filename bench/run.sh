@@ -30,8 +30,8 @@ literal=" ${LITERAL-sparse p2000} "
 repeat=${REPEAT:-1}
 
 # 2048 x 2048 pixels, steps of 2 to 20 pixels a frame, 1 % missed, noise, 5 clutter
-# centroids per frame
-common="--field 2048 2048 --speed 2 20 --turn 0.02 --miss 0.01 --noise 0.2 --clutter 5 --seed 11"
+# centroids per frame; the wide search area these timings were first taken with
+common="--field 2048 2048 --speed 2 20 --turn 0.02 --miss 0.01 --noise 0.2 --clutter 5 --seed 11 --wide-search"
 declare -A args=(
   [sparse]="--particles 200 --frames 500 $common"
   [p2000]="--particles 2000 --frames 510 $common"

@@ -40,8 +40,8 @@ TEST(ParameterTemplate, ReadsBackAsItsValues) {
   EXPECT_EQ(par.y_pixels, 600.0f);
   EXPECT_FLOAT_EQ(par.field_of_view_width / par.x_pixels, 1e-4f);  // the pixel size is kept
   EXPECT_EQ(par.TOTAL_NUMBER_OF_CENTROIDS, 12345);
-  EXPECT_EQ(par.MAX_TRAJ_LENGTH, 260);
-  EXPECT_EQ(par.max_traj_length_end, 260);
+  EXPECT_EQ(par.MAX_TRAJ_LENGTH, 200);  // the longest trajectory, not the window
+  EXPECT_EQ(par.max_traj_length_end, 200);
   EXPECT_FLOAT_EQ(par.search_angle_start, 0.2f);
   EXPECT_FLOAT_EQ(par.search_angle_end, 0.1f);
   EXPECT_TRUE(par.criteria_on());  // the remark after Yes does not spoil the switch

@@ -1,4 +1,5 @@
 // make_recording: writes a synthetic recording as a complete run directory for trajid.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "setup/parameter_template.h"
 #include "tools/recording_generator.h"
 
 namespace {
@@ -40,6 +42,9 @@ const char kUsage[] =
     "Parameter file:\n"
     "  --pixel-size M      metres per pixel                                 (0.0001)\n"
     "  --frame-time T      time between frames, seconds                     (0.001)\n"
+    "  --wide-search       the search area the generator used before: search angle 0.5 to\n"
+    "                      0.2, Acc_min and Acc_max 0.5 to 0.3, longest trajectory the window\n"
+    "                      (default: the template's narrow one, longest trajectory 200)\n"
     "  --set NAME=VALUE    any parameter, by name (repeatable), e.g. --set debugging=1\n"
     "  --list-parameters   print the parameter names with the values they would get\n";
 
@@ -57,6 +62,19 @@ T number(std::string_view text, const char* option) {
   return v;
 }
 
+// The search area of trajid's template parameter file: narrow enough that no path jumps
+// between particles, and a longest trajectory that ends a path that went astray.
+void narrow_search(ParameterFile& params) {
+  const trajid::ParameterTemplate narrow;
+  for (const char* name :
+       {"search_angle_start", "search_angle_end", "Acc_min_start", "Acc_min_end", "Acc_max_start", "Acc_max_end"})
+    params.set(name, narrow.get(name));
+  const long long longest =
+      std::min<long long>(std::stoll(params.get("max_traj_length_end")), trajid::kLongestTrajectory);
+  params.set("max_traj_length_start", std::to_string(longest));
+  params.set("max_traj_length_end", std::to_string(longest));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +83,7 @@ int main(int argc, char** argv) {
   double pixel_size = 1e-4, frame_time = 1e-3;
   std::vector<std::pair<std::string, std::string>> settings;
   std::string dir;
-  bool list = false;
+  bool list = false, wide_search = false;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
@@ -115,6 +133,8 @@ int main(int argc, char** argv) {
       if (eq == std::string_view::npos) usage_error("--set wants NAME=VALUE, not " + std::string(s));
       settings.emplace_back(std::string(s.substr(0, eq)), std::string(s.substr(eq + 1)));
       take(1);
+    } else if (a == "--wide-search") {
+      wide_search = true;
     } else if (a == "--list-parameters") {
       list = true;
     } else if (!a.empty() && a[0] == '-') {
@@ -130,6 +150,7 @@ int main(int argc, char** argv) {
   try {
     const trajid::recording::Recording rec = trajid::recording::generate(opt);
     ParameterFile params = ParameterFile::for_recording(rec, pixel_size, frame_time);
+    if (!wide_search) narrow_search(params);
     for (const auto& [name, value] : settings) params.set(name, value);
     if (list) {
       for (const std::string& name : ParameterFile::names())

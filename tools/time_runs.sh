@@ -29,7 +29,7 @@ printf '%10s %7s %10s %12s %10s %12s %6s\n' particles frames centroids trajector
 for n in "${counts[@]}"; do
   dir=$out/p$n
   "$build/tools/make_recording" "$dir" --particles "$n" --frames "$frames" --field 1024 1024 \
-    --turn 0.02 --miss 0.02 --noise 0.2 --seed 1 >/dev/null
+    --turn 0.02 --miss 0.02 --noise 0.2 --seed 1 --wide-search >/dev/null
   centroids=$(($(wc -l <"$dir/trajectory_identification/input/Centroid_input_for_Traj_Ident.txt") - 1))
   status=0
   if [ $have_time -eq 1 ]; then

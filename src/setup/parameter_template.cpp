@@ -167,9 +167,9 @@ ParameterTemplate::ParameterTemplate() : values_(parameter_names().size()) {
 void ParameterTemplate::fit_recording(std::int32_t frames, std::int32_t x_pixels, std::int32_t y_pixels,
                                       std::int64_t centroids) {
   const double pixel_size = std::stod(get("field_of_view_width")) / std::stod(get("x_pixels"));
-  // a path can run one frame past the window (a gap bridged at its end); the search
-  // follows a path for at most 1000 positions
-  const std::int64_t max_length = std::min<std::int64_t>(static_cast<std::int64_t>(frames) + 10, 990);
+  // a path can run one frame past the window (a gap bridged at its end), and is closed at
+  // the longest trajectory
+  const std::int64_t max_length = std::min<std::int64_t>(static_cast<std::int64_t>(frames) + 10, kLongestTrajectory);
   set("starting_frame", "1");
   set("number_of_frames_to_analyze", std::to_string(frames));
   set("x_pixels", std::to_string(x_pixels));

@@ -32,6 +32,10 @@ class ParameterTemplate {
   std::vector<std::string> values_;  // in the order of the parameter names
 };
 
+// The longest trajectory the template and the proposals allow: a path that went astray
+// ends there before it chains many particles; the particle goes on in a new trajectory.
+inline constexpr std::int32_t kLongestTrajectory = 200;
+
 // What the value line `line` holds and does, as the template's remark says it ("" for a
 // comment line); the help text lists the file from these.
 std::string_view parameter_line_remark(int line);
