@@ -32,6 +32,7 @@ const char kUsage[] =
     "  --field W H         field of the camera, pixels                      (640 480)\n"
     "  --speed MIN MAX     speed range of the particles, pixels per frame   (2 8)\n"
     "  --turn R            largest change of direction per frame, radians   (0: straight)\n"
+    "  --accel A           speed change per frame of every particle, e.g. 0.01 (0)\n"
     "  --miss P            chance of a missed detection (gaps of one frame) (0)\n"
     "  --noise A           positional noise, up to A pixels in x and y      (0)\n"
     "  --crowding C        particle count at mid-run relative to N          (1)\n"
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
       take(2);
     } else if (a == "--turn") {
       opt.max_turn = number<double>(value(1), "--turn"), take(1);
+    } else if (a == "--accel") {
+      opt.acceleration = number<double>(value(1), "--accel"), take(1);
     } else if (a == "--miss") {
       opt.miss_probability = number<double>(value(1), "--miss"), take(1);
     } else if (a == "--noise") {

@@ -159,6 +159,7 @@ Recording generate(const Options& o) {
   if (o.width <= 0 || o.height <= 0) throw std::invalid_argument("the field must have a width and a height");
   if (!(o.min_speed >= 0.0 && o.max_speed >= o.min_speed))
     throw std::invalid_argument("speeds: 0 <= minimum <= maximum");
+  if (!(o.acceleration > -1.0)) throw std::invalid_argument("the acceleration must lie above -1");
   if (!(o.max_turn >= 0.0) || !(o.noise >= 0.0) || !(o.crowding >= 0.0) || o.clutter < 0)
     throw std::invalid_argument("turn, noise, crowding and clutter must not be negative");
   if (!(o.miss_probability >= 0.0 && o.miss_probability < 1.0))
@@ -175,6 +176,7 @@ Recording generate(const Options& o) {
   for (std::int32_t f = 1; f <= o.frames; ++f) {
     if (f > 1) {
       for (Particle& p : active) {
+        if (o.acceleration != 0.0) p.speed *= 1.0 + o.acceleration;
         p.heading += p.turn;
         p.x += p.speed * std::cos(p.heading);
         p.y += p.speed * std::sin(p.heading);

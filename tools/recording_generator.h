@@ -24,6 +24,9 @@ struct Options {
   // Largest change of direction per frame, radians, drawn per particle: 0 gives straight
   // paths, a few hundredths gently curved ones.
   double max_turn = 0.0;
+  // Accelerating flow: every particle's speed grows by this fraction from one frame to the
+  // next (negative: slows down). 0 keeps the speeds.
+  double acceleration = 0.0;
   // Chance that a particle is not detected in a frame; a particle is never missed in two
   // frames in a row, so its track has gaps of one frame at most.
   double miss_probability = 0.0;
