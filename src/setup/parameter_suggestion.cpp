@@ -43,24 +43,21 @@ constexpr std::int64_t kLongestPath = 990;
 
 // The centroids of each frame: numbers begin[f - lo] to begin[f - lo + 1] - 1 (from 0).
 struct FrameRanges {
-  std::int32_t lo = 0, hi = -1;
+  std::int64_t lo = 0, hi = -1;
   std::vector<std::int64_t> begin;
-  std::int64_t first(std::int32_t f) const { return begin[static_cast<std::size_t>(f - lo)]; }
-  std::int64_t end(std::int32_t f) const { return begin[static_cast<std::size_t>(f - lo + 1)]; }
-  std::int64_t count(std::int32_t f) const { return f < lo || f > hi ? 0 : end(f) - first(f); }
+  std::int64_t first(std::int64_t f) const { return begin[static_cast<std::size_t>(f - lo)]; }
+  std::int64_t end(std::int64_t f) const { return begin[static_cast<std::size_t>(f - lo + 1)]; }
+  std::int64_t count(std::int64_t f) const { return f < lo || f > hi ? 0 : end(f) - first(f); }
 };
 
+// Empty unless the frames never decrease (as the centroid list holds them).
 FrameRanges frame_ranges(std::span<const std::int32_t> frame) {
   FrameRanges r;
-  if (frame.empty()) return r;
+  if (frame.empty() || !std::is_sorted(frame.begin(), frame.end())) return r;
   r.lo = frame.front();
   r.hi = frame.back();
-  if (r.hi < r.lo) return r;
   r.begin.assign(static_cast<std::size_t>(r.hi - r.lo) + 2, 0);
-  for (const std::int32_t f : frame) {
-    if (f < r.lo || f > r.hi) continue;  // out of order: left out
-    ++r.begin[static_cast<std::size_t>(f - r.lo) + 1];
-  }
+  for (const std::int32_t f : frame) ++r.begin[static_cast<std::size_t>(f - r.lo) + 1];
   for (std::size_t k = 1; k < r.begin.size(); ++k) r.begin[k] += r.begin[k - 1];
   return r;
 }
@@ -69,7 +66,7 @@ FrameRanges frame_ranges(std::span<const std::int32_t> frame) {
 class Grid {
  public:
   void build(const CentroidColumns& c, std::int64_t first, std::int64_t end, float cell, float width, float height) {
-    cell_ = cell;
+    cell_ = std::max(cell, std::max(width, height) / static_cast<float>(kMostCells));
     nx_ = cells_along(width);
     ny_ = cells_along(height);
     start_.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_) + 1, 0);
@@ -107,9 +104,10 @@ class Grid {
   }
 
  private:
+  static constexpr int kMostCells = 1024;  // along each side
   int cells_along(float extent) const {
     const float n = std::ceil(extent / cell_);
-    return n >= 1.0f && n < 4096.0f ? static_cast<int>(n) : (n >= 4096.0f ? 4096 : 1);
+    return n >= 1.0f ? std::min(static_cast<int>(n), kMostCells) : 1;
   }
   int cell_of(float v, int n) const {
     const float q = v / cell_;
@@ -130,7 +128,7 @@ class Grid {
 
 // What one clear chain a, b, c, d, e shows, measured at b.
 struct Chain {
-  float step1, step2;  // |bc|, |cd|
+  float step;          // |bc|
   float angle;         // at b, between b->c and b->d
   float ratio;         // |bd| / |bc|
   float kink;          // distance of d from c + (c - b)
@@ -150,18 +148,18 @@ float angle_at(float d01, float d0c, float d1c) {
   return std::acos(std::clamp(cosine, -1.0f, 1.0f));
 }
 
-Pass find_chains(const CentroidColumns& c, const FrameRanges& frames, std::int32_t stride, float radius, float width,
+Pass find_chains(const CentroidColumns& c, const FrameRanges& frames, std::int64_t stride, float radius, float width,
                  float height, float widest_miss) {
   Pass pass;
   std::array<Grid, kChainLength - 1> grids;  // the frames after the frame of a
   const float cell = std::max(radius * 0.5f, 1.0f);
   auto at = [&](std::int64_t i) { return static_cast<std::size_t>(i); };
   auto miss_allowed = [&](float step) { return std::min(kKinkFloor + kKinkShare * step, widest_miss); };
-  for (std::int32_t f = frames.lo; f + kChainLength - 1 <= frames.hi; f += stride) {
+  for (std::int64_t f = frames.lo; f + kChainLength - 1 <= frames.hi; f += stride) {
     bool all = true;
-    for (std::int32_t k = 0; k < kChainLength; ++k) all = all && frames.count(f + k) > 0;
+    for (std::int64_t k = 0; k < kChainLength; ++k) all = all && frames.count(f + k) > 0;
     if (!all) continue;
-    for (std::int32_t k = 1; k < kChainLength; ++k)
+    for (std::int64_t k = 1; k < kChainLength; ++k)
       grids[static_cast<std::size_t>(k - 1)].build(c, frames.first(f + k), frames.end(f + k), cell, width, height);
     for (std::int64_t a = frames.first(f); a < frames.end(f); ++a) {
       ++pass.tried;
@@ -202,11 +200,10 @@ Pass find_chains(const CentroidColumns& c, const FrameRanges& frames, std::int32
       const float x0 = c.x[at(p0)], y0 = c.y[at(p0)], x1 = c.x[at(p1)], y1 = c.y[at(p1)];
       const float x2 = c.x[at(p2)], y2 = c.y[at(p2)];
       Chain ch{};
-      ch.step1 = distance(x1 - x0, y1 - y0);
-      ch.step2 = distance(x2 - x1, y2 - y1);
+      ch.step = distance(x1 - x0, y1 - y0);
       const float d02 = distance(x2 - x0, y2 - y0);
-      ch.angle = angle_at(ch.step1, d02, ch.step2);
-      ch.ratio = ch.step1 > 0.0f ? d02 / ch.step1 : 2.0f;
+      ch.angle = angle_at(ch.step, d02, distance(x2 - x1, y2 - y1));
+      ch.ratio = ch.step > 0.0f ? d02 / ch.step : 2.0f;
       ch.kink = distance(x2 - (x1 + (x1 - x0)), y2 - (y1 + (y1 - y0)));
       pass.chains.push_back(ch);
     }
@@ -289,7 +286,7 @@ ParameterSuggestion suggest_parameters(const CentroidColumns& centroids, const P
   if (frames.hi < frames.lo) return s;
 
   std::vector<std::int64_t> counts;
-  for (std::int32_t f = frames.lo; f <= frames.hi; ++f)
+  for (std::int64_t f = frames.lo; f <= frames.hi; ++f)
     if (frames.count(f) > 0) counts.push_back(frames.count(f));
   std::nth_element(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(counts.size() / 2), counts.end());
   s.centroids_per_frame = static_cast<float>(counts[counts.size() / 2]);
@@ -302,19 +299,19 @@ ParameterSuggestion suggest_parameters(const CentroidColumns& centroids, const P
       width = std::max(width, centroids.x[i]), height = std::max(height, centroids.y[i]);
   }
   const float density = s.centroids_per_frame / (width * height);
-  const float widest = 0.25f * std::min(width, height);
+  const float widest = std::max(0.25f * std::min(width, height), 3.0f);
   float radius = std::clamp(std::sqrt(kCandidatesWithinRadius / (3.14159265f * density)), 3.0f, widest);
 
   const float widest_miss = std::max(kKinkFloor, std::sqrt(kChanceMiss / (3.14159265f * density)));
 
   std::int64_t eligible = 0;
-  for (std::int32_t f = frames.lo; f + kChainLength - 1 <= frames.hi; ++f) eligible += frames.count(f);
-  const auto stride = static_cast<std::int32_t>(std::max<std::int64_t>(1, (eligible + kProgenitorBudget - 1) / kProgenitorBudget));
+  for (std::int64_t f = frames.lo; f + kChainLength - 1 <= frames.hi; ++f) eligible += frames.count(f);
+  const std::int64_t stride = std::max<std::int64_t>(1, (eligible + kProgenitorBudget - 1) / kProgenitorBudget);
 
   Pass pass;
   for (;;) {
     pass = find_chains(centroids, frames, stride, radius, width, height, widest_miss);
-    std::vector<float> steps = sorted_samples(pass.chains, [](const Chain& ch) { return ch.step1; });
+    std::vector<float> steps = sorted_samples(pass.chains, [](const Chain& ch) { return ch.step; });
     const bool reaches = percentile(steps, 99.0) > 0.6f * radius || pass.chains.size() < kFewestChains;
     if (!reaches || radius >= widest) break;
     radius = std::min(2.0f * radius, widest);
@@ -323,7 +320,7 @@ ParameterSuggestion suggest_parameters(const CentroidColumns& centroids, const P
   s.progenitors_tried = pass.tried;
   s.chains = static_cast<std::int64_t>(pass.chains.size());
   s.ambiguous = pass.ambiguous;
-  s.steps = sorted_samples(pass.chains, [](const Chain& ch) { return ch.step1; });
+  s.steps = sorted_samples(pass.chains, [](const Chain& ch) { return ch.step; });
   s.angles = sorted_samples(pass.chains, [](const Chain& ch) { return ch.angle; });
   s.ratios = sorted_samples(pass.chains, [](const Chain& ch) { return ch.ratio; });
   s.kinks = sorted_samples(pass.chains, [](const Chain& ch) { return ch.kink; });
@@ -359,7 +356,7 @@ ParameterSuggestion suggest_parameters(const CentroidColumns& centroids, const P
   const float median_step = percentile(s.steps, 50.0);
   std::vector<float> angles[2], ratios[2];  // slower half, faster half
   for (const Chain& ch : pass.chains) {
-    const int half = ch.step1 < median_step ? 0 : 1;
+    const int half = ch.step < median_step ? 0 : 1;
     angles[half].push_back(ch.angle);
     ratios[half].push_back(ch.ratio);
   }
