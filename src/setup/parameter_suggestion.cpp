@@ -404,8 +404,9 @@ ParameterSuggestion suggest_parameters(const CentroidColumns& centroids, const P
   // Candidate limit: first descendants a progenitor meets at the top level.
   const double r_top = v_max / to_mps;
   const double met = static_cast<double>(density) * 3.14159265 * r_top * r_top;
-  const std::int32_t limit = static_cast<std::int32_t>(
-      std::clamp<double>(100.0 * std::ceil(met / 2.0), 100.0, std::max(100.0, static_cast<double>(par.MAX_CAND_TRAJ))));
+  const double capacity = std::max(1.0, static_cast<double>(par.MAX_CAND_TRAJ));
+  const auto limit =
+      static_cast<std::int32_t>(std::clamp(100.0 * std::ceil(met / 2.0), std::min(100.0, capacity), capacity));
   add(27, {std::to_string(limit)},
       format("a progenitor meets %.3g centroids within the top level's %.3g pixels; room for about 50 candidates "
              "each, within MAX_CAND_TRAJ",
