@@ -1,5 +1,5 @@
 // Fatal errors of the real executable: one message on standard error, exit status 1, and
-// what was written before the error stays in the files.
+// what was written before the error stays in the files, under their temporary names.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -43,9 +43,15 @@ std::string first_lines(const std::string& text, int n) {
   return out;
 }
 
+// The message, then, when outputs were opened, the line saying where they were left.
 void expect_one_message(const ProcessResult& r, const std::string& message) {
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "trajid: " + message + "\n");
+  const std::string first = r.err.substr(0, r.err.find('\n') + 1);
+  EXPECT_EQ(first, "trajid: " + message + "\n");
+  const std::string rest = r.err.substr(first.size());
+  EXPECT_TRUE(rest.empty() || (rest.rfind("trajid: no output file was replaced", 0) == 0 &&
+                               rest.find('\n') == rest.size() - 1))
+      << rest;
 }
 
 TEST(DriverErrors, MissingInputFileStopsBeforeAnythingIsWritten) {
@@ -71,8 +77,9 @@ TEST(DriverErrors, MissingOutputDirectory) {
             0u)
       << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(s.exists(kWeirdTraj));        // #23, opened before
-  EXPECT_FALSE(s.exists(kRecordedScreen));  // #25, after
+  EXPECT_TRUE(s.partial_exists(kWeirdTraj));        // #23, opened before
+  EXPECT_FALSE(s.partial_exists(kRecordedScreen));  // #25, after
+  EXPECT_FALSE(s.exists(kWeirdTraj));
   EXPECT_FALSE(fs::exists(s.dir.root() + "/trajectory_identification/output/debugging"));
 }
 
@@ -112,9 +119,9 @@ TEST(DriverErrors, ParameterFileReadErrors) {
       EXPECT_EQ(out.back() == " " ? out.at(out.size() - 2) : out.back(), c.last_echo);
     }
     if (r.out.find("MegaBytes") != std::string::npos) {
-      EXPECT_EQ(mask_times(s.read(kRecordFile)), kRecordBeforeError);
+      EXPECT_EQ(mask_times(s.read_partial(kRecordFile)), kRecordBeforeError);
     }
-    EXPECT_EQ(s.read(kAverageReport), "");  // report headers come later
+    EXPECT_EQ(s.read_partial(kAverageReport), "");  // report headers come later
   }
 }
 
@@ -153,7 +160,7 @@ TEST(DriverErrors, ParameterCheck) {
     }
     expect_one_message(r, c.message);
     EXPECT_EQ(lines_of(r.out).back(), " Reading from Centroid_input_for_Traj_Ident.txt file with  6  columns.");
-    EXPECT_EQ(mask_times(s.read(kRecordFile)), kRecordBeforeError);
+    EXPECT_EQ(mask_times(s.read_partial(kRecordFile)), kRecordBeforeError);
   }
 }
 
@@ -190,12 +197,12 @@ TEST(DriverErrors, NotEnoughMemory) {
   // one message (a sanitizer may add its own warning lines)
   std::vector<std::string> messages;
   for (const std::string& line : lines_of(r.err))
-    if (line.rfind("trajid: ", 0) == 0) messages.push_back(line);
+    if (line.rfind("trajid: ", 0) == 0 && line.find(".partial") == std::string::npos) messages.push_back(line);
   ASSERT_EQ(messages.size(), 1u) << r.err;
   EXPECT_EQ(messages[0].rfind("trajid: not enough memory", 0), 0u) << r.err;
   EXPECT_TRUE(has_line(r.out, "memory_required_by_largest_arrays = 400000000.00 MegaBytes")) << r.out;
-  EXPECT_TRUE(has_line(mask_times(s.read(kRecordFile)), "memory_required_by_largest_arrays =    400000.00 GigaBytes"));
-  EXPECT_EQ(s.read(kAverageReport), "");
+  EXPECT_TRUE(has_line(mask_times(s.read_partial(kRecordFile)), "memory_required_by_largest_arrays =    400000.00 GigaBytes"));
+  EXPECT_EQ(s.read_partial(kAverageReport), "");
 }
 
 }  // namespace

@@ -43,6 +43,9 @@ struct Scenario {
   }
   std::string read(FileId id) const { return read_file(file(id)); }
   bool exists(FileId id) const { return std::filesystem::exists(file(id)); }
+  // What a failed run wrote to file #id: left beside it under a temporary name.
+  std::string read_partial(FileId id) const { return read_file(file(id) + ".partial"); }
+  bool partial_exists(FileId id) const { return std::filesystem::exists(file(id) + ".partial"); }
 
   RunDir dir;
   recording::Recording rec;

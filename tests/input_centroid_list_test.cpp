@@ -138,7 +138,7 @@ TEST(CentroidList, ErrorsEndTheRun) {
     par.debugging = "1";
     test::WholeRun run(par, c.list, "Slice Count\n1 1 1 1 1\n2 1 1 1 1\n");
     EXPECT_EQ(run.result.status, 1) << c.list.substr(0, 100);
-    EXPECT_LT(run.result.err.size(), 400u);
+    EXPECT_LT(run.result.err.find('\n'), 400u);  // the message; then where the outputs were left
     EXPECT_NE(run.result.err.find("Centroid_input_for_Traj_Ident.txt"), std::string::npos) << run.result.err;
     for (const std::string& part : c.message)
       EXPECT_NE(run.result.err.find(part), std::string::npos) << "missing \"" << part << "\" in " << run.result.err;
@@ -155,9 +155,12 @@ TEST(CentroidList, TooManyDataLinesStopBeforeLoading) {
                      "Slice Count\n1 1 1 1 1\n");
   EXPECT_EQ(run.result.status, 1);
   EXPECT_NE(run.result.out.find(" The total number of centroids is in all frames is 3\n"), std::string::npos);
-  EXPECT_EQ(lines_of(run.dir.read_output("debugging/debug_centroids_as_read_from_Centroid_input_for_Traj_Ident.txt")).size(),
-            3u);
-  EXPECT_EQ(run.dir.read_output("debugging/centroid_list_check.txt"), "");
+  // what the run wrote before it stopped, left under the temporary names
+  EXPECT_EQ(
+      lines_of(run.dir.read_output("debugging/debug_centroids_as_read_from_Centroid_input_for_Traj_Ident.txt.partial"))
+          .size(),
+      3u);
+  EXPECT_EQ(run.dir.read_output("debugging/centroid_list_check.txt.partial"), "");
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST(InputFiles, InputWithoutLineEndsStopsSoonInLittleMemory) {
     fs::create_symlink("/dev/zero", s.dir.input(name));
     const MeasuredRun m = run_trajid_exe_measured(s.dir.workdir());
     EXPECT_EQ(m.result.status, 1) << name;
-    EXPECT_EQ(m.result.err, "trajid: ../trajectory_identification/input/" + std::string(name) +
+    EXPECT_EQ(m.result.err.substr(0, m.result.err.find('\n') + 1), "trajid: ../trajectory_identification/input/" + std::string(name) +
                                 ": line 1 is longer than 64 MiB without a line end; this is not a text file the "
                                 "run can read\n");
     EXPECT_LT(m.seconds, 10.0) << name;

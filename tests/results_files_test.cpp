@@ -369,7 +369,7 @@ TEST(ResultFiles, SummaryWrittenAfterAFatalError) {
   EXPECT_EQ(status, 0) << problems;
   const auto j = nlohmann::json::parse(read_file(path));
   EXPECT_EQ(j["exit"]["status"], 1);
-  EXPECT_EQ("trajid: " + j["exit"]["message"].get<std::string>() + "\n", o.err);
+  EXPECT_EQ("trajid: " + j["exit"]["message"].get<std::string>() + "\n", o.err.substr(0, o.err.find('\n') + 1));
   EXPECT_TRUE(j["inputs"][1]["sha256"].is_null());
   EXPECT_EQ(j["counts"]["real_trajectories"], 0);
   EXPECT_EQ(j["phases"][0]["name"], "preparation");

@@ -8,6 +8,9 @@
 
 #include <sys/stat.h>
 
+#include "common/fatal.h"
+#include "common/interrupt.h"
+
 namespace trajid {
 
 namespace {
@@ -172,6 +175,7 @@ void FreeFormReader::rewind() {
 }
 
 bool FreeFormReader::fill() {
+  check_interrupt();  // a large input is read block by block
   if (eof_ || !stream_) return false;
   if (pos_ > 0) {
     std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
@@ -188,7 +192,10 @@ bool FreeFormReader::fill() {
   }
   const std::size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, stream_);
   if (got == 0) {
-    if (std::ferror(stream_)) fatal("cannot read " + name_ + ": read error");
+    if (std::ferror(stream_)) {
+      check_interrupt();  // a wait on a pipe ends early when a signal comes
+      fatal("cannot read " + name_ + ": read error");
+    }
     eof_ = true;
     return false;
   }

@@ -1,5 +1,7 @@
 #include "common/out_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -16,14 +18,37 @@ OutFile::~OutFile() {
   }
 }
 
+std::string partial_name(const std::string& path) { return path + ".partial"; }
+
 bool OutFile::open(const std::string& path, const std::string& display_name) {
   close();
+  final_.clear();
+  partial_.clear();
   stream_ = std::fopen(path.c_str(), "wb");
   if (!stream_) return false;
   std::setvbuf(stream_, nullptr, _IONBF, 0);
   owned_ = true;
   name_ = display_name;
   return true;
+}
+
+bool OutFile::open_partial(const std::string& path, const std::string& display_name) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return open(path, display_name);
+  const std::string temporary = partial_name(path);
+  if (!open(temporary, display_name)) return false;
+  final_ = path;
+  partial_ = temporary;
+  return true;
+}
+
+void OutFile::commit() {
+  close();
+  if (partial_.empty()) return;
+  if (std::rename(partial_.c_str(), final_.c_str()) != 0)
+    fatal("cannot give " + name_ + " its name (from " + partial_ + "): " + std::strerror(errno));
+  final_.clear();
+  partial_.clear();
 }
 
 void OutFile::attach(std::FILE* stream, bool flush_each_line) {

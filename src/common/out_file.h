@@ -22,6 +22,14 @@ class OutFile {
   // Creates or truncates the file; false when it cannot be opened. Messages name the
   // file by display_name. The buffer takes memory only once something is written.
   bool open(const std::string& path, const std::string& display_name);
+  // The same under the temporary name path + ".partial" beside it, which commit() turns
+  // into path; a file closed without commit() stays under the temporary name. A path that
+  // exists and is not a regular file (a device, a pipe) is written directly.
+  bool open_partial(const std::string& path, const std::string& display_name);
+  // Flushes and closes the file, and gives a file opened by open_partial its own name.
+  void commit();
+  // The temporary name while the file is written under it; empty otherwise.
+  const std::string& partial_path() const { return partial_; }
   // Writes to an already open stream (standard output) without owning it.
   void attach(std::FILE* stream, bool flush_each_line);
   bool is_open() const { return stream_ != nullptr; }
@@ -64,6 +72,10 @@ class OutFile {
   bool flush_each_line_ = false;
   std::string buf_;
   std::string name_;
+  std::string final_, partial_;  // open_partial: the file's own name and the one written
 };
+
+// The temporary name beside path under which a run writes a file until it ends normally.
+std::string partial_name(const std::string& path);
 
 }  // namespace trajid

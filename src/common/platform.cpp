@@ -7,6 +7,8 @@
 #include <ctime>
 #include <thread>
 
+#include "common/interrupt.h"
+
 namespace trajid {
 
 float processor_time() { return static_cast<float>(std::clock()) / static_cast<float>(CLOCKS_PER_SEC); }
@@ -23,6 +25,7 @@ void audible_signal(int hertz, int milliseconds) {
   std::fputc('\a', stdout);
   std::fflush(stdout);
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  check_interrupt();
 }
 
 void wait_for_enter(std::FILE* input) {
@@ -31,6 +34,7 @@ void wait_for_enter(std::FILE* input) {
   do {
     c = std::fgetc(input);
   } while (c != EOF && c != '\n');
+  check_interrupt();  // a signal ends the wait (the read returns early)
 }
 
 }  // namespace trajid

@@ -1,5 +1,7 @@
 #include "data/output_files.h"
 
+#include <cstdio>
+
 #include "common/fatal.h"
 #include "common/paths.h"
 
@@ -164,13 +166,14 @@ std::string shown_path(int id, const std::string& workdir) {
 }
 
 void FileSet::open_all(const std::string& workdir) {
+  for (int id = kAreaTable + 1; id <= kFileCount; ++id) std::remove(partial_name(shown_path(id, workdir)).c_str());
   for (int id = 1; id <= kFileCount; ++id) {
     const std::size_t i = static_cast<std::size_t>(id);
     const std::string& path = paths[i] = shown_path(id, workdir);
     if (id <= kAreaTable) {
       if (!in[i].open(path, path)) fatal("cannot open " + path + " (missing file or directory)");
     } else {
-      if (!out[i].open(path, path))
+      if (!out[i].open_partial(path, path))
         fatal("cannot open " + path + " (missing directory, or no permission to create the file)");
     }
   }
@@ -206,6 +209,25 @@ void FileSet::close_all() {
   guarded(console);
   for (FreeFormReader& r : in) r.close();
   if (!first_error.empty()) fatal(first_error);
+  for (OutFile& f : out) f.commit();
+}
+
+int FileSet::close_all_partial() {
+  int left = 0;
+  for (OutFile& f : out) {
+    try {
+      f.close();
+    } catch (const FatalError&) {
+      // the run has failed already: what reached the file stays there
+    }
+    if (!f.partial_path().empty()) ++left;
+  }
+  try {
+    console.close();
+  } catch (const FatalError&) {
+  }
+  for (FreeFormReader& r : in) r.close();
+  return left;
 }
 
 }  // namespace trajid

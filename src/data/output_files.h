@@ -96,13 +96,21 @@ struct FileSet {
 
   // Opens all 43 files in table order; the first that cannot be opened ends the run.
   // Relative paths start from workdir (empty: the working directory of the process).
+  // Outputs are written under temporary names (partial_name) until close_all; those a
+  // failed run left are removed first.
   void open_all(const std::string& workdir = {});
   // The header lines of the files whose header is due at this time, in table order.
   void write_headers(HeaderTime when);
   // The closing line of every file that has one, in table order.
   void write_closing_lines();
-  // Flushes and closes everything; what was written stays.
+  // Flushes and closes everything, then gives every output its own name: the end of a
+  // run that went well. When a file cannot be written, all stay under their temporary
+  // names and the run ends with the error.
   void close_all();
+  // Closes everything after a failure: the outputs stay under their temporary names and
+  // the files of the same names from before are left as they are. Returns how many
+  // outputs were left so.
+  int close_all_partial();
 };
 
 }  // namespace trajid

@@ -13,8 +13,8 @@ namespace {
 
 void open_result(OutFile& file, const RunConfig& config, const std::string& path) {
   if (path.empty()) return;
-  if (!file.open(result_path(config.workdir, path), path))
-    fatal("cannot open " + path + ": " + std::strerror(errno));
+  if (!file.open_partial(result_path(config.workdir, path), path))
+    fatal("cannot open " + partial_name(path) + ": " + std::strerror(errno));
 }
 
 bool wants_steps(const RunConfig& c) {
@@ -78,6 +78,20 @@ void ResultFiles::finish(const RunConfig& config, const RealTrajectoryStore& rea
 
 void ResultFiles::close() {
   for (OutFile* f : {&points_file_, &tracks_file_, &picture_file_}) f->close();
+  for (OutFile* f : {&points_file_, &tracks_file_, &picture_file_}) f->commit();
+}
+
+int ResultFiles::close_partial() {
+  int left = 0;
+  for (OutFile* f : {&points_file_, &tracks_file_, &picture_file_}) {
+    try {
+      f->close();
+    } catch (const FatalError&) {
+      // the run has failed already: what reached the file stays there
+    }
+    if (!f->partial_path().empty()) ++left;
+  }
+  return left;
 }
 
 }  // namespace trajid

@@ -34,8 +34,11 @@ class ResultFiles {
   // After the run: the end of the picture, and the console line on the suspect
   // trajectories when a file lists them.
   void finish(const RunConfig& config, const RealTrajectoryStore& reals, OutFile& console);
-  // Flushes and closes the files, all but the summary.
+  // Flushes and closes the files, all but the summary, and gives them their own names
+  // (they are written under temporary names, as the file set is).
   void close();
+  // After a failure: closes them under their temporary names; returns how many.
+  int close_partial();
   // Open when the configuration names a summary; written and closed after the run.
   OutFile& summary_file() { return summary_file_; }
 

@@ -12,6 +12,7 @@
 #include "analysis/statistics.h"
 #include "common/compiled_layout.h"
 #include "common/fatal.h"
+#include "common/interrupt.h"
 #include "common/paths.h"
 #include "common/platform.h"
 #include "driver/parameter_file.h"
@@ -226,11 +227,15 @@ void run_trajid(RunState& run) {
 }
 
 int run_program(const RunConfig& config) {
+  const InterruptHandlers interrupts;
   auto run = std::make_unique<RunState>(config);
   int status = 0;
   std::string message;
   try {
     run_trajid(*run);
+  } catch (const Interrupted& e) {
+    status = e.exit_status();
+    message = e.what();
   } catch (const FatalError& e) {
     status = 1;
     message = e.what();
@@ -241,20 +246,37 @@ int run_program(const RunConfig& config) {
     status = 1;
     message = std::string("internal error: ") + e.what();
   }
-  try {
-    run->files.close_all();
-    run->results.close();
-  } catch (const FatalError& e) {
-    if (status == 0) message = e.what();
-    status = 1;
+  // a signal can also end a wait for input early, which then looks like a read error
+  if (status != 0 && interrupt_signal() != 0) {
+    const Interrupted e(interrupt_signal());
+    status = e.exit_status();
+    message = e.what();
   }
-  if (status != 0) std::fprintf(stderr, "trajid: %s\n", message.c_str());
+  if (status == 0) {
+    try {
+      run->files.close_all();
+      run->results.close();
+    } catch (const FatalError& e) {
+      status = 1;
+      message = e.what();
+    }
+  }
+  int left = 0;
+  if (status != 0) {
+    left = run->files.close_all_partial() + run->results.close_partial();
+    std::fprintf(stderr, "trajid: %s\n", message.c_str());
+  }
+  if (left > 0)
+    std::fprintf(stderr,
+                 "trajid: no output file was replaced: the files of the previous run are as they were, and the %d "
+                 "this run wrote are left beside them as NAME.partial (the next run removes them)\n",
+                 left);
   if (!config.summary.empty()) {
     try {
       write_run_summary(*run, status, message);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "trajid: %s\n", e.what());
-      status = 1;
+      if (status == 0) status = 1;
     }
   }
   return status;

@@ -177,7 +177,7 @@ void write_run_summary(RunState& run, int status, const std::string& message) {
       {"exit", {{"status", status}, {"message", message}}},
   };
   out.text(summary.dump(2));
-  out.close();
+  out.commit();  // it describes a failed run as well
 }
 
 }  // namespace trajid

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/compiled_layout.h"
+#include "common/interrupt.h"
 #include "common/out_file.h"
 #include "tracking/direction_criteria.h"
 #include "tracking/selection.h"
@@ -74,6 +75,7 @@ void search_progenitors(Search& search) {
     }
 
     for (std::int32_t p = progenitors.first; p <= progenitors.last; ++p) {
+      check_interrupt();
       // the candidates of the previous progenitor are forgotten
       candidates.clear();
       if (search.status.claimed(p)) continue;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/compiled_layout.h"
+#include "common/interrupt.h"
 #include "common/out_file.h"
 #include "tracking/dsa_test.h"
 
@@ -51,7 +52,10 @@ class TreeGrower {
       cc_ = s_.frames.range(t_).first;
       step = Step::Search;
     }
-    while (step != Step::End) step = next(step);
+    while (step != Step::End) {
+      check_interrupt();  // a tree can take long
+      step = next(step);
+    }
     cands_.restart_imaginary_numbers();
   }
 
