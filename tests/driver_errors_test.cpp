@@ -177,32 +177,52 @@ TEST(DriverErrors, PolynomialOrderUpTo999) {
   EXPECT_THROW(check_params(par, "params.txt"), FatalError);
 }
 
-// A centroid capacity no machine holds: the memory report is shown, then the allocation fails.
+// Capacities no machine holds, up to the largest a file can give: the memory report is
+// shown, then the allocation fails with a message naming the parameter that sized the table.
 TEST(DriverErrors, NotEnoughMemory) {
-  Scenario s;
-  s.params.set("TOTAL_NUMBER_OF_CENTROIDS", "10000000000000");
-  s.write();
+  struct Case {
+    const char* parameter;
+    const char* value;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"TOTAL_NUMBER_OF_CENTROIDS", "10000000000000",
+       "not enough memory for the table x of 10000000000001 entries, sized by TOTAL_NUMBER_OF_CENTROIDS = "
+       "10000000000000"},
+      {"TOTAL_NUMBER_OF_CENTROIDS", "9223372036854775807",
+       "not enough memory for the table x of 9223372036854775808 entries, sized by TOTAL_NUMBER_OF_CENTROIDS = "
+       "9223372036854775807"},
+      {"MAX_CAND_TRAJ", "2147483647",
+       "not enough memory for the table cand_traj of 450971566290 entries, sized by MAX_CAND_TRAJ = 2147483647 "
+       "and MAX_TRAJ_LENGTH = 200"},
+  };
   // Under AddressSanitizer a failed allocation must come back as a null pointer, as it
   // does without it, instead of ending the process.
   const char* previous = std::getenv("ASAN_OPTIONS");
   const std::string saved = previous ? previous : "";
   ::setenv("ASAN_OPTIONS", (saved.empty() ? "" : saved + ":").append("allocator_may_return_null=1").c_str(), 1);
-  const ProcessResult r = run_trajid_exe(s.dir.workdir());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.parameter) + " = " + c.value);
+    Scenario s;
+    s.params.set(c.parameter, c.value);
+    s.params.set("MAX_TRAJ_LENGTH", "200");
+    s.write();
+    const ProcessResult r = run_trajid_exe(s.dir.workdir());
+    EXPECT_EQ(r.status, 1);
+    // one message (a sanitizer may add its own warning lines)
+    std::vector<std::string> messages;
+    for (const std::string& line : lines_of(r.err))
+      if (line.rfind("trajid: ", 0) == 0 && line.find(".partial") == std::string::npos) messages.push_back(line);
+    ASSERT_EQ(messages.size(), 1u) << r.err;
+    EXPECT_EQ(messages[0], "trajid: " + c.message) << r.err;
+    EXPECT_TRUE(has_line(r.out, "Press Enter to continue...")) << r.out;
+    EXPECT_NE(s.read_partial(kRecordFile).find("memory_required_by_largest_arrays ="), std::string::npos);
+    EXPECT_EQ(s.read_partial(kAverageReport), "");
+  }
   if (previous)
     ::setenv("ASAN_OPTIONS", saved.c_str(), 1);
   else
     ::unsetenv("ASAN_OPTIONS");
-
-  EXPECT_EQ(r.status, 1);
-  // one message (a sanitizer may add its own warning lines)
-  std::vector<std::string> messages;
-  for (const std::string& line : lines_of(r.err))
-    if (line.rfind("trajid: ", 0) == 0 && line.find(".partial") == std::string::npos) messages.push_back(line);
-  ASSERT_EQ(messages.size(), 1u) << r.err;
-  EXPECT_EQ(messages[0].rfind("trajid: not enough memory", 0), 0u) << r.err;
-  EXPECT_TRUE(has_line(r.out, "memory_required_by_largest_arrays = 400000000.00 MegaBytes")) << r.out;
-  EXPECT_TRUE(has_line(mask_times(s.read_partial(kRecordFile)), "memory_required_by_largest_arrays =    400000.00 GigaBytes"));
-  EXPECT_EQ(s.read_partial(kAverageReport), "");
 }
 
 }  // namespace

@@ -98,14 +98,16 @@ void FitWork::reserve(std::int32_t points, std::int32_t coefficient_count) {
   const std::int64_t P = max_points, M = max_coefficients;
   // Filled on demand (basis rows) or written before they are read: left uninitialised so
   // that a large capacity costs no time until a trajectory needs it.
-  basis.allocate("basis of the trajectory fit", 0, P * M - 1, false);
-  normal.allocate("normal matrix of the trajectory fit", 0, M * M - 1, false);
-  rhs.allocate("right-hand side of the trajectory fit", 1, M, false);
-  coefficients.allocate("coefficients of the trajectory fit", 1, M, false);
-  fit_x.allocate("fit_x", 0, P, false);
-  fit_y.allocate("fit_y", 0, P, false);
-  traj_x_fitted.allocate("traj_x_fitted", 0, P, false);
-  traj_y_fitted.allocate("traj_y_fitted", 0, P, false);
+  const std::string by_points = "MAX_TRAJ_LENGTH = " + std::to_string(points);
+  const std::string by_order = "order_of_polynomial_for_curve_fitting_trajectories = " + std::to_string(coefficient_count);
+  basis.allocate("basis of the trajectory fit", 0, P * M - 1, false, by_points + " and " + by_order);
+  normal.allocate("normal matrix of the trajectory fit", 0, M * M - 1, false, by_order);
+  rhs.allocate("right-hand side of the trajectory fit", 1, M, false, by_order);
+  coefficients.allocate("coefficients of the trajectory fit", 1, M, false, by_order);
+  fit_x.allocate("fit_x", 0, P, false, by_points);
+  fit_y.allocate("fit_y", 0, P, false, by_points);
+  traj_x_fitted.allocate("traj_x_fitted", 0, P, false, by_points);
+  traj_y_fitted.allocate("traj_y_fitted", 0, P, false, by_points);
   basis_rows = 0;
   factored_n = -1;
   factored_m = -1;

@@ -35,7 +35,7 @@ float write_segment_rows(const Params& par, const RealTrajectoryStore& st, const
   float fitted_speed_sum = 0.0f;
   for (std::int32_t tt = 1; tt <= n; ++tt) {
     const std::int32_t c = st.real_traj(traj_no, tt);
-    const std::int32_t frame = first_frame + tt - 1;
+    const long long frame = static_cast<long long>(first_frame) + tt - 1;  // up to frame 2147483647
     if (tt == n) {
       report.line(report_row, frame, traj_no, tt, c, xf[tt], yf[tt]);
       raw.line(raw_row, traj_no, tt, st.frame(c), c, st.x(c), st.y(c));

@@ -36,7 +36,9 @@ struct AnalysisWork {
 
   void reserve(const Params& par) {
     fit.reserve(par.MAX_TRAJ_LENGTH, par.order_of_polynomial_for_curve_fitting_trajectories);
-    for (Table<float>* t : {&rows.speed, &rows.angle, &rows.vx, &rows.vy}) t->allocate("segment rows", 0, par.MAX_TRAJ_LENGTH);
+    const std::string sized_by = "MAX_TRAJ_LENGTH = " + std::to_string(par.MAX_TRAJ_LENGTH);
+    for (Table<float>* t : {&rows.speed, &rows.angle, &rows.vx, &rows.vy})
+      t->allocate("segment rows", 0, par.MAX_TRAJ_LENGTH, true, sized_by);
   }
 };
 

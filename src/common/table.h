@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "common/fatal.h"
@@ -17,16 +18,27 @@ struct FreeMemory {
   void operator()(void* p) const { std::free(p); }
 };
 
+// The entries of lo..hi (hi >= lo - 1), counted without overflow: up to 2^64 - 1.
+inline std::uint64_t entry_count(std::int64_t lo, std::int64_t hi) {
+  return static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo) + 1u;
+}
+
+[[noreturn]] inline void out_of_memory(const char* name, const std::string& entries, std::string_view sized_by) {
+  std::string message = std::string("not enough memory for the table ") + name + " of " + entries + " entries";
+  if (!sized_by.empty()) message += ", sized by " + std::string(sized_by);
+  fatal(message);
+}
+
 // n elements, zeroed or not. Zeroed storage comes from calloc, which hands out large
 // blocks as fresh zero pages: a table sized for far more than a run uses costs memory
-// only where it is written.
+// only where it is written. A failure names the table and what sized it.
 template <class T>
-T* allocate_elements(const char* name, std::int64_t n, bool zero) {
+T* allocate_elements(const char* name, std::uint64_t n, bool zero, std::string_view sized_by) {
   static_assert(std::is_trivial_v<T>, "tables hold plain numbers");
-  if (static_cast<std::uint64_t>(n) > SIZE_MAX / sizeof(T)) fatal(std::string("not enough memory for ") + name);
+  if (n > SIZE_MAX / sizeof(T)) out_of_memory(name, std::to_string(n), sized_by);
   const auto count = static_cast<std::size_t>(n);
   void* p = zero ? std::calloc(count, sizeof(T)) : std::malloc(count * sizeof(T));
-  if (!p) fatal(std::string("not enough memory for ") + name);
+  if (!p) out_of_memory(name, std::to_string(n), sized_by);
   return static_cast<T*>(p);
 }
 
@@ -40,14 +52,19 @@ class Table {
 
   // An upper bound below the lower bound gives an empty table. Contents start at T{}
   // when zero is set; otherwise they are undefined until written (large tables are then
-  // not touched before the run fills them).
-  void allocate(const char* name, std::int64_t lo, std::int64_t hi, bool zero = true) {
+  // not touched before the run fills them). sized_by names what gave the bounds (a
+  // parameter and its value) for the message when memory runs short.
+  void allocate(const char* name, std::int64_t lo, std::int64_t hi, bool zero = true,
+                std::string_view sized_by = {}) {
     name_ = name;
-    lo_ = lo;
-    hi_ = hi < lo ? lo - 1 : hi;
-    const std::int64_t n = hi_ - lo_ + 1;
+    lo_ = 0;
+    hi_ = -1;
     data_.reset();
-    if (n > 0) data_.reset(detail::allocate_elements<T>(name, n, zero));
+    const std::int64_t top = hi < lo ? lo - 1 : hi;
+    const std::uint64_t n = detail::entry_count(lo, top);
+    if (n > 0) data_.reset(detail::allocate_elements<T>(name, n, zero, sized_by));
+    lo_ = lo;
+    hi_ = top;
   }
 
   void fill(const T& v) {
@@ -78,20 +95,26 @@ template <class T>
 class Table2 {
  public:
   void allocate(const char* name, std::int64_t rlo, std::int64_t rhi, std::int64_t clo, std::int64_t chi,
-                bool zero = true) {
+                bool zero = true, std::string_view sized_by = {}) {
     name_ = name;
-    rlo_ = rlo;
-    rhi_ = rhi < rlo ? rlo - 1 : rhi;
-    clo_ = clo;
-    chi_ = chi < clo ? clo - 1 : chi;
-    cols_ = chi_ - clo_ + 1;
-    const std::int64_t rows = rhi_ - rlo_ + 1;
+    rlo_ = clo_ = 0;
+    rhi_ = chi_ = -1;
+    cols_ = 0;
     data_.reset();
-    if (rows > 0 && cols_ > 0) {
-      if (static_cast<std::uint64_t>(rows) > SIZE_MAX / sizeof(T) / static_cast<std::uint64_t>(cols_))
-        fatal(std::string("not enough memory for ") + name);
-      data_.reset(detail::allocate_elements<T>(name, rows * cols_, zero));
+    const std::int64_t rtop = rhi < rlo ? rlo - 1 : rhi;
+    const std::int64_t ctop = chi < clo ? clo - 1 : chi;
+    const std::uint64_t rows = detail::entry_count(rlo, rtop);
+    const std::uint64_t cols = detail::entry_count(clo, ctop);
+    if (rows > 0 && cols > 0) {
+      if (rows > SIZE_MAX / sizeof(T) / cols)
+        detail::out_of_memory(name, std::to_string(rows) + " x " + std::to_string(cols), sized_by);
+      data_.reset(detail::allocate_elements<T>(name, rows * cols, zero, sized_by));
     }
+    rlo_ = rlo;
+    rhi_ = rtop;
+    clo_ = clo;
+    chi_ = ctop;
+    cols_ = static_cast<std::int64_t>(cols);
   }
   T& operator()(std::int64_t r, std::int64_t c) {
     if (r < rlo_ || r > rhi_) index_out_of_range(name_, r, rlo_, rhi_);

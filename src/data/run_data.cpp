@@ -1,5 +1,6 @@
 #include "data/run_data.h"
 
+#include <limits>
 #include <string>
 
 #include "common/compiled_layout.h"
@@ -47,25 +48,36 @@ void allocate_run_data(const Params& par, RunData& data) {
   const std::int64_t ml = par.MAX_TRAJ_LENGTH;
   const std::int64_t mc = par.MAX_CAND_TRAJ;
   const std::int64_t nf = par.number_of_frames_to_analyze;
+  auto is = [](const char* name, std::int64_t value) { return std::string(name) + " = " + std::to_string(value); };
+  const std::string by_tc = is("TOTAL_NUMBER_OF_CENTROIDS", tc);
+  const std::string by_rt = is("TOTAL_NUMBER_REAL_TRAJS", rt);
+  const std::string by_mc = is("MAX_CAND_TRAJ", mc);
+  const std::string by_nf = is("number_of_frames_to_analyze", nf);
   CentroidTable& ct = data.centroids;
-  data.candidates.cand_traj.allocate("cand_traj", -1, mc, 1, ml + 10, false);
-  data.reals.real_traj.allocate("real_traj", 1, rt, 1, ml, false);
-  ct.x.allocate("x", 0, tc, false);
-  ct.y.allocate("y", 0, tc, false);
-  data.status.status_centroid.allocate("status_centroid", 0, tc, false);
-  ct.frame_of_centroid.allocate("frame_of_centroid", 0, tc, false);
-  data.candidates.cand_traj_length.allocate("cand_traj_length", -1, mc);
-  data.averages.traj_average_speed.allocate("traj_average_speed", 1, rt);
-  data.averages.traj_average_angle.allocate("traj_average_angle", 1, rt);
-  data.reals.real_traj_length.allocate("real_traj_length", 1, rt);
-  ct.centroid_label.allocate("centroid_label", -1, tc, false);
-  data.frames.number_of_centroids_in_frame.allocate("number_of_centroids_in_frame", 1, nf);
-  data.frames.first_centroid_in_frame.allocate("first_centroid_in_frame", 1, nf);
-  data.frames.last_centroid_in_frame.allocate("last_centroid_in_frame", 1, nf);
-  data.coverage.covered_area.allocate("covered_area", 1, nf);
-  data.coverage.Relative_Particle_Concentration.allocate("Relative_Particle_Concentration", 1, nf);
-  data.coverage.solids_area_fraction.allocate("solids_area_fraction", 1, nf);
+  data.candidates.cand_traj.allocate("cand_traj", -1, mc, 1, ml + 10, false, by_mc + " and " + is("MAX_TRAJ_LENGTH", ml));
+  data.reals.real_traj.allocate("real_traj", 1, rt, 1, ml, false, by_rt + " and " + is("MAX_TRAJ_LENGTH", ml));
+  ct.x.allocate("x", 0, tc, false, by_tc);
+  ct.y.allocate("y", 0, tc, false, by_tc);
+  data.status.status_centroid.allocate("status_centroid", 0, tc, false, by_tc);
+  ct.frame_of_centroid.allocate("frame_of_centroid", 0, tc, false, by_tc);
+  data.candidates.cand_traj_length.allocate("cand_traj_length", -1, mc, true, by_mc);
+  data.averages.traj_average_speed.allocate("traj_average_speed", 1, rt, true, by_rt);
+  data.averages.traj_average_angle.allocate("traj_average_angle", 1, rt, true, by_rt);
+  data.reals.real_traj_length.allocate("real_traj_length", 1, rt, true, by_rt);
+  ct.centroid_label.allocate("centroid_label", -1, tc, false, by_tc);
+  data.frames.number_of_centroids_in_frame.allocate("number_of_centroids_in_frame", 1, nf, true, by_nf);
+  data.frames.first_centroid_in_frame.allocate("first_centroid_in_frame", 1, nf, true, by_nf);
+  data.frames.last_centroid_in_frame.allocate("last_centroid_in_frame", 1, nf, true, by_nf);
+  data.coverage.covered_area.allocate("covered_area", 1, nf, true, by_nf);
+  data.coverage.Relative_Particle_Concentration.allocate("Relative_Particle_Concentration", 1, nf, true, by_nf);
+  data.coverage.solids_area_fraction.allocate("solids_area_fraction", 1, nf, true, by_nf);
   data.reals.bind(ct);
+}
+
+std::int32_t frame_of_kept_point(std::int64_t frame) {
+  if (frame < std::numeric_limits<std::int32_t>::min() || frame > std::numeric_limits<std::int32_t>::max())
+    fatal("internal error: imaginary point of a real trajectory in frame " + std::to_string(frame));
+  return static_cast<std::int32_t>(frame);
 }
 
 void CandidateStore::clear() {
@@ -76,7 +88,7 @@ void CandidateStore::clear() {
   kept_frame_.clear();
 }
 
-std::int32_t CandidateStore::add_imaginary(Point at, std::int32_t frame, std::int32_t status) {
+std::int32_t CandidateStore::add_imaginary(Point at, std::int64_t frame, std::int32_t status) {
   imag_counter -= 1;
   const std::int32_t ci = imag_counter;
   ImaginaryStore& im = temporary_imaginary;
@@ -92,10 +104,10 @@ std::int32_t CandidateStore::add_imaginary(Point at, std::int32_t frame, std::in
 bool CandidateStore::store_path(const StoreLimits& limits, std::int32_t p, std::int32_t first_desc,
                                 const std::vector<std::int32_t>& cc_at, std::int32_t length) {
   if (cand_traj_count > limits.max_candidates_allowed) return false;
-  const std::int32_t n = cand_traj_count + 1;
-  if (n > limits.MAX_CAND_TRAJ)
+  if (cand_traj_count >= limits.MAX_CAND_TRAJ)
     fatal("more than MAX_CAND_TRAJ = " + std::to_string(limits.MAX_CAND_TRAJ) +
           " candidate trajectories for one progenitor; raise MAX_CAND_TRAJ");
+  const std::int32_t n = cand_traj_count + 1;
   if (static_cast<std::int64_t>(length) > static_cast<std::int64_t>(limits.MAX_TRAJ_LENGTH) + 10)
     fatal("a candidate trajectory of " + std::to_string(length) + " points exceeds MAX_TRAJ_LENGTH + 10 = " +
           std::to_string(static_cast<std::int64_t>(limits.MAX_TRAJ_LENGTH) + 10) + "; raise MAX_TRAJ_LENGTH");
@@ -146,6 +158,8 @@ std::int32_t RealTrajectoryStore::accept(const StoreLimits& limits, const Candid
       status.status_centroid(c) = STATUS_IN_REAL_TRAJ;
       continue;
     }
+    if (real_imag_counter == std::numeric_limits<std::int32_t>::min())
+      fatal("more than 2147483648 imaginary points in the real trajectories of one run; analyse fewer frames");
     real_imag_counter -= 1;
     const std::int32_t kept = real_imag_counter;
     permanent_imaginary.ensure(kept);

@@ -68,10 +68,17 @@ struct Coverage {
   Table<float> covered_area, Relative_Particle_Concentration, solids_area_fraction;
 };
 
-// Imaginary centroids, numbered -1, -2, ... ; row k holds number -k.
+// Numbers of the centroid table below zero: room for 100,000 imaginary centroids, the
+// temporary ones of one tree as well as the permanent ones of the run.
+inline constexpr std::int32_t kImaginaryCentroidRows = 100000;
+
+// Imaginary centroids, numbered -1, -2, ... ; row k holds number -k. The frame is wide:
+// a path through frame 2147483647 continues one frame past the last frame number a
+// centroid can have.
 struct ImaginaryStore {
   std::vector<float> x{0.0f}, y{0.0f};
-  std::vector<std::int32_t> frame{0}, status{0};
+  std::vector<std::int64_t> frame{0};
+  std::vector<std::int32_t> status{0};
 
   void ensure(std::int32_t number) {  // number < 0
     const auto k = static_cast<std::size_t>(-static_cast<std::int64_t>(number));
@@ -110,7 +117,7 @@ class CandidateStore {
   void clear();
 
   // A new temporary imaginary centroid; returns its number.
-  std::int32_t add_imaginary(Point at, std::int32_t frame, std::int32_t status);
+  std::int32_t add_imaginary(Point at, std::int64_t frame, std::int32_t status);
   // The next tree numbers its imaginary centroids from -2 on.
   void restart_imaginary_numbers() { imag_counter = -1; }
 
@@ -124,7 +131,7 @@ class CandidateStore {
   std::int32_t status(const CentroidStatus& claims, std::int32_t c) const {
     return c > 0 ? claims(c) : temporary_imaginary.status[imaginary_row(c)];
   }
-  std::int32_t frame(const CentroidTable& centroids, std::int32_t c) const {
+  std::int64_t frame(const CentroidTable& centroids, std::int32_t c) const {
     return c > 0 ? centroids.frame_of_centroid(c) : temporary_imaginary.frame[imaginary_row(c)];
   }
 
@@ -140,7 +147,7 @@ class CandidateStore {
   // the same progenitor give out the same temporary numbers again.
   std::size_t first_kept_imaginary(std::int32_t n) const { return kept_first_.at(static_cast<std::size_t>(n)); }
   Point kept_point(std::size_t k) const { return {kept_x_.at(k), kept_y_.at(k)}; }
-  std::int32_t kept_frame(std::size_t k) const { return kept_frame_.at(k); }
+  std::int64_t kept_frame(std::size_t k) const { return kept_frame_.at(k); }
 
  private:
   std::size_t imaginary_row(std::int32_t c) const {
@@ -152,8 +159,12 @@ class CandidateStore {
   }
   std::vector<std::size_t> kept_first_;  // per candidate: its first entry in the pool
   std::vector<float> kept_x_, kept_y_;
-  std::vector<std::int32_t> kept_frame_;
+  std::vector<std::int64_t> kept_frame_;
 };
+
+// The frame of an imaginary point of a real trajectory: one that a real centroid
+// follows, so it lies within the frame numbers of the centroid list.
+std::int32_t frame_of_kept_point(std::int64_t frame);
 
 // The real trajectories accepted over the run, with their permanent imaginary centroids.
 class RealTrajectoryStore {
@@ -177,7 +188,7 @@ class RealTrajectoryStore {
   float x(std::int32_t c) const { return c > 0 ? centroids_->x(c) : permanent_imaginary.x.at(ImaginaryStore::row(c)); }
   float y(std::int32_t c) const { return c > 0 ? centroids_->y(c) : permanent_imaginary.y.at(ImaginaryStore::row(c)); }
   std::int32_t frame(std::int32_t c) const {
-    return c > 0 ? centroids_->frame_of_centroid(c) : permanent_imaginary.frame.at(ImaginaryStore::row(c));
+    return c > 0 ? centroids_->frame_of_centroid(c) : frame_of_kept_point(permanent_imaginary.frame.at(ImaginaryStore::row(c)));
   }
   std::int32_t first_frame(std::int32_t k) const { return frame(real_traj(k, 1)); }
 

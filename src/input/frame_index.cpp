@@ -1,6 +1,7 @@
 #include "input/frame_index.h"
 
 #include <algorithm>
+#include <string>
 
 #include "common/compiled_layout.h"
 #include "common/out_file.h"
@@ -33,9 +34,12 @@ void size_index(std::int32_t frames_to_analyze, const CentroidTable& st, FrameIn
   const std::int32_t n = st.total_no_centroids;
   const std::int64_t highest = n > 0 ? st.frame_of_centroid(n) : 0;
   const std::int64_t frames = std::max<std::int64_t>({frames_to_analyze, highest, 1});
-  index.number_of_centroids_in_frame.allocate("number_of_centroids_in_frame", 1, frames);
-  index.first_centroid_in_frame.allocate("first_centroid_in_frame", 1, frames);
-  index.last_centroid_in_frame.allocate("last_centroid_in_frame", 1, frames);
+  const std::string sized_by = highest > frames_to_analyze
+                                   ? "frame " + std::to_string(highest) + ", the last of the centroid list"
+                                   : "number_of_frames_to_analyze = " + std::to_string(frames_to_analyze);
+  index.number_of_centroids_in_frame.allocate("number_of_centroids_in_frame", 1, frames, true, sized_by);
+  index.first_centroid_in_frame.allocate("first_centroid_in_frame", 1, frames, true, sized_by);
+  index.last_centroid_in_frame.allocate("last_centroid_in_frame", 1, frames, true, sized_by);
 }
 
 }  // namespace

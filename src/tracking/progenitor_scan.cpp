@@ -74,7 +74,9 @@ void search_progenitors(Search& search) {
                           steps / (window * static_cast<double>(search.level_count)));
     }
 
-    for (std::int32_t p = progenitors.first; p <= progenitors.last; ++p) {
+    // counted in 64 bits: the last centroid may be number 2147483647
+    for (std::int64_t next_p = progenitors.first; next_p <= progenitors.last; ++next_p) {
+      const auto p = static_cast<std::int32_t>(next_p);
       check_interrupt();
       // the candidates of the previous progenitor are forgotten
       candidates.clear();

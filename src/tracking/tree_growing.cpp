@@ -1,10 +1,13 @@
 #include "tracking/tree_growing.h"
 
 #include <cmath>
+#include <string>
 
 #include "common/compiled_layout.h"
+#include "common/fatal.h"
 #include "common/interrupt.h"
 #include "common/out_file.h"
+#include "common/table_text.h"
 #include "tracking/dsa_test.h"
 
 namespace trajid {
@@ -196,13 +199,13 @@ class TreeGrower {
 
   // Repeats the last step into the next frame.
   Step add_imaginary() {
+    if (cands_.imag_counter <= -kImaginaryCentroidRows) too_many_imaginary();
     const Point p0 = point(c0_);
     const Point p1 = point(c1_);
     const float x = 2.0f * p1.x - p0.x;
     const float y = 2.0f * p1.y - p0.y;
     const bool outside = x < 0.0f || x > s_.par.x_pixels || y < 0.0f || y > s_.par.y_pixels;
-    const std::int32_t ci = cands_.add_imaginary({x, y}, cands_.frame(s_.centroids, c1_) + 1,
-                                                 outside ? STATUS_IMAGINARY_OUT : STATUS_IMAGINARY);
+    const std::int32_t ci = cands_.add_imaginary({x, y}, cands_.frame(s_.centroids, c1_) + 1, outside ? STATUS_IMAGINARY_OUT : STATUS_IMAGINARY);
     direction_ = Direction::Imaginary;
     cc_ = ci;
     if (s_.files.trace) s_.files.trace->imaginary.line(imaginary_line, ci, 0.0f);
@@ -215,6 +218,33 @@ class TreeGrower {
       return Step::Search;
     }
     return Step::TerminalPoint;
+  }
+
+  // The tree has used up the numbers of imaginary centroids: no path is stored that could
+  // end it, and every dead end adds one. Named with what bounds a tree.
+  [[noreturn]] void too_many_imaginary() const {
+    const SearchLevel& l = s_.level;
+    const Params& par = s_.par;
+    auto real = [](float v) {
+      std::string s;
+      append_real(s, v);
+      return s;
+    };
+    auto pair = [](std::int32_t a, std::int32_t b) { return std::to_string(a) + ", " + std::to_string(b); };
+    fatal("the candidate tree of progenitor centroid " + std::to_string(p_) + " of frame " +
+          std::to_string(s_.scan_frame) + " (first descendant " + std::to_string(first_desc_) +
+          ") would number more than " + std::to_string(kImaginaryCentroidRows) +
+          " temporary imaginary centroids; the search exploded at centroid " + std::to_string(c1_) + " of frame " +
+          std::to_string(cands_.frame(s_.centroids, c1_)) + " (search velocity " + real(l.Vsearch) +
+          " m/s). A tree ends at its first stored path after max_no_of_cand_traj_allowed (" +
+          std::to_string(par.max_no_of_cand_traj_allowed) + ") candidates; paths shorter than min_length_real_traj (" +
+          std::to_string(l.min_length_real_traj) + " at this level) are not stored and max_length_real_traj (" +
+          std::to_string(l.max_length_real_traj) + ") bounds their length: lower min_traj_length_start, " +
+          "min_traj_length_end (" + pair(par.min_traj_length_start, par.min_traj_length_end) +
+          ") or max_traj_length_start, max_traj_length_end (" +
+          pair(par.max_traj_length_start, par.max_traj_length_end) +
+          "), or narrow the descendant search area (search_angle_start/end, Acc_min_start/end, Acc_max_start/end, " +
+          "distance_to_detect_very_slow_particles = " + real(par.distance_to_detect_very_slow_particles) + ")");
   }
 
   // The path ends one position back: store it when long enough.
