@@ -164,6 +164,37 @@ TEST(DriverErrors, ParameterCheck) {
   }
 }
 
+// A schedule that would never end is refused before the search, naming what keeps it going.
+TEST(DriverErrors, SearchScheduleThatNeverEnds) {
+  const std::string infinite = "max_search_velocity is infinite: no search velocity rises above it, so the search "
+                               "would never end; give a finite max_search_velocity";
+  const std::string too_many = "no_increments = 1e+09 is more search levels than the level count reaches "
+                               "(16777216): the search would never end; lower no_increments";
+  struct Case {
+    const char* max_search_velocity;
+    const char* no_increments;
+    const char* exp_search;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"inf", "4", "1", infinite},
+      {"1", "1e9", "1", too_many},
+      {"inf", "1e9", "1", infinite + "; " + too_many},
+      {"1", "4", "1e-30",
+       "exp_search is too small: the search velocity never rises above max_search_velocity, so the search would "
+       "never end; raise exp_search"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.max_search_velocity) + " " + c.no_increments + " " + c.exp_search);
+    Scenario s;
+    s.params.set("max_search_velocity", c.max_search_velocity);
+    s.params.set("no_increments", c.no_increments);
+    s.params.set("exp_search", c.exp_search);
+    s.write();
+    expect_one_message(run_trajid_exe(s.dir.workdir()), kParamPath + ": " + c.why);
+  }
+}
+
 // The highest polynomial order is accepted (a whole run with it fits slowly: checked alone).
 TEST(DriverErrors, PolynomialOrderUpTo999) {
   Params par;

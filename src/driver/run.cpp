@@ -169,6 +169,7 @@ void identify(RunState& run) {
   const IdentificationFiles out{run.progress_console(), files[kRecordedScreen], files[kSearchLevels],
                                 run.par.debug_on() ? &trace : nullptr, run.t2, display.get()};
   AnalysisConsumer analysis(run);
+  check_search_schedule(run.par, files.paths[kParameterFile]);  // before its levels are listed
   run.levels = search_levels(run.par);
   // twice the farthest a first descendant may lie at the fastest level
   const float suspect_step = run.levels.empty() ? std::numeric_limits<float>::quiet_NaN()

@@ -11,10 +11,7 @@ namespace trajid {
 
 void run_identification(const IdentificationInput& in, IdentificationStores& stores, RealTrajectoryConsumer& consumer,
                         const IdentificationFiles& files, bool literal_scan) {
-  if (!search_schedule_ends(in.par))
-    fatal(in.parameter_file +
-          ": exp_search is too small: the search velocity never rises above max_search_velocity, so the search "
-          "would never end; raise exp_search");
+  check_search_schedule(in.par, in.parameter_file);
   auto search = std::make_unique<Search>(in, stores, files);
   search->consumer = &consumer;
   search->scan.build(in.centroids, in.frames, stores.status, literal_scan || in.par.debug_on());

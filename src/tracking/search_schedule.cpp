@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "common/compiled_layout.h"
+#include "common/fatal.h"
 #include "common/out_file.h"
 #include "common/platform.h"
+#include "common/table_text.h"
 #include "tracking/identification.h"
 
 namespace trajid {
@@ -42,6 +44,35 @@ bool search_schedule_ends(const Params& par) {
     if (!next_search_level(par, level)) return true;
     if (level.level_number == before) return false;  // the level count itself no longer moves
   }
+}
+
+namespace {
+
+std::string why_schedule_never_ends(const Params& par) {
+  // The level number is a 32-bit real: past 2^24 adding 1 leaves it unchanged.
+  constexpr float kLevelsCounted = 16777216.0f;
+  std::string why;
+  auto add = [&why](const std::string& cause) { why += (why.empty() ? "" : "; ") + cause; };
+  if (std::isinf(par.max_search_velocity))
+    add("max_search_velocity is infinite: no search velocity rises above it, so the search would never end; "
+        "give a finite max_search_velocity");
+  if (par.no_increments > kLevelsCounted) {
+    std::string value;
+    append_real(value, par.no_increments);
+    add("no_increments = " + value +
+        " is more search levels than the level count reaches (16777216): the search would never end; "
+        "lower no_increments");
+  }
+  if (why.empty())
+    add("exp_search is too small: the search velocity never rises above max_search_velocity, so the search "
+        "would never end; raise exp_search");
+  return why;
+}
+
+}  // namespace
+
+void check_search_schedule(const Params& par, const std::string& parameter_file) {
+  if (!search_schedule_ends(par)) fatal(parameter_file + ": " + why_schedule_never_ends(par));
 }
 
 std::int32_t search_level_count(const Params& par) {

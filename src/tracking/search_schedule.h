@@ -2,6 +2,7 @@
 // The search levels: a search velocity rising from the minimum to the maximum, and the
 // parameters every test derives from it.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "data/params.h"
@@ -37,6 +38,8 @@ std::int32_t search_level_count(const Params& par);
 // False when the levels would never end: a tiny exp_search can keep every velocity after
 // some level at max_search_velocity, after rounding.
 bool search_schedule_ends(const Params& par);
+// Ends the run when the schedule would not end, naming the parameters to change.
+void check_search_schedule(const Params& par, const std::string& parameter_file);
 
 // Vsearch_pixels and r_max of the level from its Vsearch.
 void set_search_radius(const Params& par, SearchLevel& level);
