@@ -61,8 +61,7 @@ std::string join(const std::vector<std::string>& lines, std::size_t from, std::s
 // with the text worked out for it by hand (tests/data/e2e_straight/README.txt).
 TEST(EndToEnd, StraightTrajectories) {
   test::RunDir dir;
-  for (const char* name : {"Exogenous_Input_Parameters_for_Trajectory_Identificaion.txt",
-                           "Centroid_input_for_Traj_Ident.txt", "area_of_frame_covered_by_particles.txt"})
+  for (const char* name : {test::kParamName, test::kListName, test::kAreaName})
     dir.write_input(name, test::read_file(kCase + "/input/" + name));
   const test::ProcessResult r = test::run_in_process(dir.workdir());
   ASSERT_EQ(r.status, 0) << r.err;

@@ -27,8 +27,8 @@ void write_six_at_one_point(const RunDir& dir, int frames) {
     for (int k = 0; k < 6; ++k) list += std::to_string(++label) + " 5 100 100 0 " + std::to_string(f) + "\n";
     area += std::to_string(f) + " 6 30 5 1\n";
   }
-  dir.write_input("Centroid_input_for_Traj_Ident.txt", list);
-  dir.write_input("area_of_frame_covered_by_particles.txt", area);
+  dir.write_input(kListName, list);
+  dir.write_input(kAreaName, area);
 }
 
 TEST(DriverBounds, ExplodingTreeStopsSoonInLittleMemory) {
@@ -95,8 +95,8 @@ TEST(DriverBounds, LastFrameNumber) {
     for (const int y : {100, 300})
       list += std::to_string(++label) + " 5 " + std::to_string(100 + 4 * (f - 2147483643)) + " " +
               std::to_string(y) + " 0 " + std::to_string(f) + "\n";
-  s.dir.write_input("Centroid_input_for_Traj_Ident.txt", list);
-  s.dir.write_input("area_of_frame_covered_by_particles.txt", "Slice Count\n1 2 1 1 1\n2 2 1 1 1\n3 2 1 1 1\n4 2 1 1 1\n");
+  s.dir.write_input(kListName, list);
+  s.dir.write_input(kAreaName, "Slice Count\n1 2 1 1 1\n2 2 1 1 1\n3 2 1 1 1\n4 2 1 1 1\n");
   const ProcessResult r = run_trajid_exe(s.dir.workdir(), "--csv points.csv");
   if (r.status == 1) {
     EXPECT_EQ(r.err.rfind("trajid: not enough memory for the table number_of_centroids_in_frame of 2147483647 "

@@ -135,7 +135,7 @@ const std::vector<GoldenCase>& golden_cases() {
            if (i % 7 == 3) line.replace(line.rfind('\t'), 1, "\n");
            text += line + "\n";
          }
-         s.dir.write_input("Centroid_input_for_Traj_Ident.txt", text);
+         s.dir.write_input(kListName, text);
        }},
   };
   return cases;

@@ -29,7 +29,7 @@ struct Scenario {
 
   void write() const { recording::write_run_directory(dir.root(), rec, params); }
   void write_parameter_text(const std::string& text) const {
-    dir.write_input("Exogenous_Input_Parameters_for_Trajectory_Identificaion.txt", text);
+    dir.write_input(kParamName, text);
   }
   // Where file #id of the set lies in this directory.
   std::string file(FileId id) const {

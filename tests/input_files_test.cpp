@@ -17,10 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kParamName[] = "Exogenous_Input_Parameters_for_Trajectory_Identificaion.txt";
-const char kListName[] = "Centroid_input_for_Traj_Ident.txt";
-const char kAreaName[] = "area_of_frame_covered_by_particles.txt";
-
 // A text with its processor times masked and without the progress lines, which show times.
 std::string without_times(const std::string& text) {
   std::string out;

@@ -169,12 +169,12 @@ TEST(FrameIndex, FarFrameNumberCostsNoMemory) {
   test::RunDir dir;
   test::ParamText par;
   par.window = "1 3";
-  dir.write_input("Exogenous_Input_Parameters_for_Trajectory_Identificaion.txt", par.text());
-  dir.write_input("Centroid_input_for_Traj_Ident.txt",
+  dir.write_input(test::kParamName, par.text());
+  dir.write_input(test::kListName,
                   "Label Area X Y Slice Frame\n"
                   "1 5 100 100 0 1\n2 5 300 300 0 1\n3 5 104 100 0 2\n4 5 304 300 0 2\n"
                   "5 5 108 100 0 3\n6 5 308 300 0 3\n7 5 50 50 0 300000000\n");
-  dir.write_input("area_of_frame_covered_by_particles.txt", "Slice Count\n1 2 1 1 1\n2 2 1 1 1\n3 2 1 1 1\n");
+  dir.write_input(test::kAreaName, "Slice Count\n1 2 1 1 1\n2 2 1 1 1\n3 2 1 1 1\n");
   const test::MeasuredRun m = test::run_trajid_exe_measured(dir.workdir());
   ASSERT_EQ(m.result.status, 0) << m.result.err;
   EXPECT_LT(m.peak_kb, 400L * 1024);  // the index of 300,000,000 frames alone would take 3.6 GB

@@ -77,9 +77,9 @@ struct WholeRun {
   ProcessResult result;
   RunDir dir;
   WholeRun(const ParamText& par, const std::string& centroids, const std::string& area) {
-    dir.write_input("Exogenous_Input_Parameters_for_Trajectory_Identificaion.txt", par.text());
-    dir.write_input("Centroid_input_for_Traj_Ident.txt", centroids);
-    dir.write_input("area_of_frame_covered_by_particles.txt", area);
+    dir.write_input(kParamName, par.text());
+    dir.write_input(kListName, centroids);
+    dir.write_input(kAreaName, area);
     result = run_in_process(dir.workdir());
   }
 };

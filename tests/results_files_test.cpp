@@ -245,9 +245,9 @@ void write_hand_made(const RunDir& dir, bool speeding_up) {
   p.window = "1 5";
   p.acc_min = "0.5 0.5";
   p.acc_max = "0.5 0.5";
-  dir.write_input("Exogenous_Input_Parameters_for_Trajectory_Identificaion.txt", p.text());
-  dir.write_input("Centroid_input_for_Traj_Ident.txt", list);
-  dir.write_input("area_of_frame_covered_by_particles.txt", area);
+  dir.write_input(kParamName, p.text());
+  dir.write_input(kListName, list);
+  dir.write_input(kAreaName, area);
 }
 
 TEST(ResultFiles, SuspectTrajectoryFlaggedOnlyWhenAStepIsTooLong) {

@@ -16,10 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kParamName[] = "Exogenous_Input_Parameters_for_Trajectory_Identificaion.txt";
-const char kListName[] = "Centroid_input_for_Traj_Ident.txt";
-const char kAreaName[] = "area_of_frame_covered_by_particles.txt";
-
 TEST(ParameterTemplate, ReadsBackAsItsValues) {
   ParameterTemplate t;
   t.fit_recording(250, 800, 600, 12345);

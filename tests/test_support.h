@@ -5,6 +5,11 @@
 
 namespace trajid::test {
 
+// The names of the three input files in trajectory_identification/input.
+inline constexpr char kParamName[] = "Exogenous_Input_Parameters_for_Trajectory_Identificaion.txt";
+inline constexpr char kListName[] = "Centroid_input_for_Traj_Ident.txt";
+inline constexpr char kAreaName[] = "area_of_frame_covered_by_particles.txt";
+
 // Rows of a tab-separated table in tests/data, without comment lines and the column header.
 std::vector<std::vector<std::string>> read_tsv(const std::string& name);
 
