@@ -274,14 +274,24 @@ class CompiledLayout {
  public:
   static constexpr std::size_t kDataFields = kProgram.data_fields;
 
+  // Characters of the line for this many values, line feed included.
+  template <std::size_t Values>
+  static constexpr std::size_t kLength = length(Values);
+
   // The line for these values, appended to out.
   template <class... V>
   static void write(std::string& out, const V&... values) {
-    static_assert(sizeof...(V) <= kDataFields, "layout: more values than data fields");
-    constexpr std::size_t n = length(sizeof...(V));
+    constexpr std::size_t n = kLength<sizeof...(V)>;
     const std::size_t old = out.size();
     out.resize(old + n);
-    put<0, 0, 0>(out.data() + old, std::forward_as_tuple(values...));
+    put_line(out.data() + old, values...);
+  }
+  // The line written at p, which has room for kLength<sizeof...(V)> characters; returns
+  // its end.
+  template <class... V>
+  static char* put_line(char* p, const V&... values) {
+    static_assert(sizeof...(V) <= kDataFields, "layout: more values than data fields");
+    return put<0, 0, 0>(p, std::forward_as_tuple(values...));
   }
 };
 

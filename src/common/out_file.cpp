@@ -59,31 +59,56 @@ void OutFile::attach(std::FILE* stream, bool flush_each_line) {
   name_ = "standard output";
 }
 
+void OutFile::line(const Layout& layout, std::span<const Value> values) {
+  scratch_.clear();
+  layout.write(scratch_, values);
+  append(scratch_);
+  after_write();
+}
+
+void OutFile::text(std::string_view s) {
+  append(s);
+  *room(1) = '\n';
+  ++used_;
+  after_write();
+}
+
+void OutFile::make_room(std::size_t n) {
+  flush();
+  if (capacity_ >= n) return;
+  const std::size_t capacity = n > kBlock + kSlack ? n : kBlock + kSlack;
+  buf_.reset(new char[capacity]);  // uninitialised: untouched pages cost no memory
+  capacity_ = capacity;
+}
+
 void OutFile::free(std::initializer_list<Value> items) {
-  buf_.push_back(' ');
+  std::string& line = scratch_;
+  line.clear();
+  line.push_back(' ');
   bool first = true;
   for (const Value& v : items) {
-    if (!first) buf_.push_back(' ');
+    if (!first) line.push_back(' ');
     first = false;
     switch (v.kind) {
-      case Value::Kind::Int: append_free_int(buf_, v.i); break;
-      case Value::Kind::Real: append_free_real(buf_, v.f); break;
-      case Value::Kind::Text: buf_.append(v.s); break;
+      case Value::Kind::Int: append_free_int(line, v.i); break;
+      case Value::Kind::Real: append_free_real(line, v.f); break;
+      case Value::Kind::Text: line.append(v.s); break;
     }
   }
-  buf_.push_back('\n');
+  line.push_back('\n');
+  append(line);
   after_write();
 }
 
 void OutFile::flush() {
   if (!stream_) {
-    buf_.clear();  // not opened: what is written goes nowhere
+    used_ = 0;  // not opened: what is written goes nowhere
     return;
   }
-  if (buf_.empty()) return;
-  const std::size_t n = std::fwrite(buf_.data(), 1, buf_.size(), stream_);
-  const bool ok = n == buf_.size() && (owned_ || std::fflush(stream_) == 0);
-  buf_.clear();
+  if (used_ == 0) return;
+  const std::size_t n = std::fwrite(buf_.get(), 1, used_, stream_);
+  const bool ok = n == used_ && (owned_ || std::fflush(stream_) == 0);
+  used_ = 0;
   if (!ok) {
     const std::string why = std::strerror(errno);
     std::FILE* s = stream_;

@@ -2,7 +2,9 @@
 // A buffered text output: a file of the run's file set or the console.
 // Lines are built in a reused buffer and go to the system in large blocks.
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,25 +38,19 @@ class OutFile {
 
   // Fixed layout: one or more lines, as the layout writes them.
   void line(const Layout& layout, std::initializer_list<Value> values) {
-    layout.write(buf_, std::span<const Value>(values.begin(), values.size()));
-    after_write();
+    line(layout, std::span<const Value>(values.begin(), values.size()));
   }
-  void line(const Layout& layout, std::span<const Value> values) {
-    layout.write(buf_, values);
-    after_write();
-  }
+  void line(const Layout& layout, std::span<const Value> values);
   // A layout compiled with the program, written straight into the buffer.
   template <layout_detail::LayoutText T, class... V>
   void line(const CompiledLayout<T>&, const V&... values) {
-    CompiledLayout<T>::write(buf_, values...);
+    constexpr std::size_t n = CompiledLayout<T>::template kLength<sizeof...(V)>;
+    char* p = room(n);
+    used_ = static_cast<std::size_t>(CompiledLayout<T>::put_line(p, values...) - buf_.get());
     after_write();
   }
   // A line of text as it stands (no blank added), ended by a line feed.
-  void text(std::string_view s) {
-    buf_.append(s);
-    buf_.push_back('\n');
-    after_write();
-  }
+  void text(std::string_view s);
   // Free form: one blank, then the items separated by blanks. No items: a single blank.
   void free(std::initializer_list<Value> items);
 
@@ -64,13 +60,30 @@ class OutFile {
 
  private:
   void after_write() {
-    if (buf_.size() >= kBlock || flush_each_line_) flush();
+    if (used_ >= kBlock || flush_each_line_) flush();
   }
+  // Where n more characters go: at least n free characters at the end of the buffer.
+  char* room(std::size_t n) {
+    if (capacity_ - used_ < n) make_room(n);
+    return buf_.get() + used_;
+  }
+  void make_room(std::size_t n);
+  void append(std::string_view s) {
+    if (s.empty()) return;
+    std::memcpy(room(s.size()), s.data(), s.size());
+    used_ += s.size();
+  }
+  // Written in blocks of kBlock characters; a line never needs more room than kSlack
+  // beyond a block unless it is that long itself.
   static constexpr std::size_t kBlock = 1 << 20;
+  static constexpr std::size_t kSlack = 1 << 16;
   std::FILE* stream_ = nullptr;
   bool owned_ = false;
   bool flush_each_line_ = false;
-  std::string buf_;
+  std::unique_ptr<char[]> buf_;  // allocated by the first write
+  std::size_t used_ = 0;
+  std::size_t capacity_ = 0;
+  std::string scratch_;  // lines of run-time layouts and free-form lines are built here
   std::string name_;
   std::string final_, partial_;  // open_partial: the file's own name and the one written
 };
