@@ -20,5 +20,8 @@ int main(int argc, char** argv) {
   // its frame, the reference the indexed scan is timed and compared against.
   const char* literal = std::getenv("TRAJID_LITERAL_SCAN");
   cl.config.literal_scan = literal != nullptr && std::strcmp(literal, "1") == 0;
+  // TRAJID_THREADS=1 keeps the analysis of each trajectory on the search's thread.
+  const char* threads = std::getenv("TRAJID_THREADS");
+  if (threads != nullptr && std::strcmp(threads, "1") == 0) cl.config.threads = 1;
   return trajid::run_program(cl.config);
 }

@@ -15,6 +15,7 @@
 #include "common/interrupt.h"
 #include "common/paths.h"
 #include "common/platform.h"
+#include "driver/analysis_thread.h"
 #include "driver/parameter_file.h"
 #include "driver/progress_display.h"
 #include "driver/run_summary.h"
@@ -178,7 +179,14 @@ void identify(RunState& run) {
   run.results.start(run.config, run.par, run.analysis, data.averages, suspect_step, recording_caption(run), chain);
   chain.insert(chain.end(), run.config.further_outputs.begin(), run.config.further_outputs.end());
   ConsumerChain consumers(std::move(chain));
-  run_identification(in, stores, consumers, out, run.config.literal_scan);
+  // trace lines keep their order only when everything runs on one thread
+  if (run.config.threads < 2 || run.par.debug_on()) {
+    run_identification(in, stores, consumers, out, run.config.literal_scan);
+    return;
+  }
+  AnalysisThread analysis_thread(data.reals, run.par.MAX_TRAJ_LENGTH, consumers);
+  run_identification(in, stores, analysis_thread, out, run.config.literal_scan);
+  analysis_thread.finish();
 }
 
 void finish_run(RunState& run) {

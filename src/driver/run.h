@@ -35,6 +35,10 @@ struct RunConfig {
   // Offers every test every centroid of its frame instead of those the spatial index of
   // the frame shows can pass (the reference the indexed scan is checked against).
   bool literal_scan = false;
+  // Threads of the run: with 2, each accepted trajectory is fitted, analysed and written on
+  // a second thread while the search goes on (the outputs are the same); 1 keeps it all on
+  // one thread, as does debugging.
+  int threads = 2;
   // Further outputs: each receives every accepted real trajectory, in order, after the
   // analysis has written it. None by default.
   std::vector<RealTrajectoryConsumer*> further_outputs;
