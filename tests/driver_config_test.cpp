@@ -35,6 +35,17 @@ struct Recorder : RealTrajectoryConsumer {
   std::vector<std::int32_t> numbers, lengths, first_frames;
 };
 
+// Fails at one trajectory, as an output that cannot be written does.
+struct FailingOutput : RealTrajectoryConsumer {
+  explicit FailingOutput(std::int32_t at) : fail_at(at) {}
+  void accept(const RealTrajectoryStore&, std::int32_t traj_no) override {
+    seen.push_back(traj_no);
+    if (traj_no == fail_at) fatal("cannot write the test output");
+  }
+  std::int32_t fail_at;
+  std::vector<std::int32_t> seen;
+};
+
 // The image area of one particle in pixels, 0.785375 d^2 / (pixel size)^2, is worked out
 // in single precision, the product rounded before the division. For these diameters (pixel
 // size 0.1 mm) that differs in the last place from the same formula rounded once.
@@ -121,6 +132,75 @@ TEST(RunConfiguration, FurtherOutputsSeeEveryTrajectoryInOrder) {
     EXPECT_EQ(std::stoi(row.substr(0, 7)), recorder.numbers[k]) << row;
     EXPECT_EQ(std::stoi(row.substr(13, 7)), recorder.first_frames[k]) << row;
     EXPECT_GT(recorder.lengths[k], 2);
+  }
+}
+
+TEST(RunConfiguration, OneThreadOrTwoWriteTheSameFiles) {
+  // gaps give imaginary points, whose store grows while the second thread reads it; the
+  // result files are written from the second thread too
+  recording::Options o = small_recording(40, 60);
+  o.miss_probability = 0.1;
+  o.clutter = 3;
+  o.max_turn = 0.05;
+  Scenario one(o), two(o);
+  std::string console[2];
+  int k = 0;
+  for (Scenario* s : {&one, &two}) {
+    s->write();
+    RunConfig config;
+    config.workdir = s->dir.workdir();
+    config.threads = k + 1;
+    config.points_csv = "points.csv";
+    config.tracks_csv = "tracks.csv";
+    config.svg = "tracks.svg";
+    ASSERT_EQ(run_configured(config, s->dir.root()), 0);
+    console[k++] = mask_times(read_file(s->dir.root() + "/console.txt"));
+  }
+  EXPECT_EQ(console[0], console[1]);
+  ASSERT_TRUE(one.exists(kAverageReport));
+  for (int id = kSpeedAngleReport; id <= kFileCount; ++id) {
+    const auto f = static_cast<FileId>(id);
+    ASSERT_EQ(one.exists(f), two.exists(f)) << spelled_path(f);
+    if (one.exists(f)) {
+      EXPECT_EQ(mask_times(one.read(f)), mask_times(two.read(f))) << spelled_path(f);
+    }
+  }
+  // the picture's caption names the recording's directory
+  auto result = [](const Scenario& s, const std::string& name) {
+    std::string text = read_file(s.dir.workdir() + "/" + name);
+    const std::size_t at = text.find(s.dir.root());
+    if (at != std::string::npos) text.replace(at, s.dir.root().size(), "<dir>");
+    return text;
+  };
+  for (const char* name : {"points.csv", "tracks.csv", "tracks.svg"}) EXPECT_EQ(result(one, name), result(two, name)) << name;
+}
+
+TEST(RunConfiguration, AnErrorOnTheAnalysisThreadEndsTheRunAsOnOneThread) {
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    Scenario s(small_recording(6, 20));
+    s.write();
+    FailingOutput failing(3);
+    RunConfig config;
+    config.workdir = s.dir.workdir();
+    config.threads = threads;
+    config.further_outputs.push_back(&failing);
+    std::FILE* console = std::fopen((s.dir.root() + "/console.txt").c_str(), "wb");
+    config.console = console;
+    config.pause = false;
+    auto run = std::make_unique<RunState>(config);
+    std::string message;
+    try {
+      run_trajid(*run);
+    } catch (const FatalError& e) {
+      message = e.what();
+    }
+    run->files.close_all();
+    std::fclose(console);
+    EXPECT_EQ(message, "cannot write the test output");
+    // nothing after the failing trajectory is handed on; its analysis was written
+    EXPECT_EQ(failing.seen, (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(lines_of(s.read(kAverageReport)).size(), 2u + 3u);
   }
 }
 
