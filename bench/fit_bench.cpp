@@ -62,6 +62,7 @@ void BM_AnalyzeTrajectory(benchmark::State& state) {
   const auto xs = wobbly_line(n, 20.0f, 3.5f), ys = wobbly_line(n, 300.0f, -1.25f);
   trajid::CentroidTable& centroids = run->data.centroids;
   trajid::RealTrajectoryStore& reals = run->data.reals;
+  reals.real_traj.start_row(1, n);
   for (std::int32_t c = 1; c <= n; ++c) {
     centroids.x(c) = xs[static_cast<std::size_t>(c)];
     centroids.y(c) = ys[static_cast<std::size_t>(c)];

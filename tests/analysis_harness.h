@@ -54,6 +54,7 @@ class AnalysisRun {
     const std::int32_t k = ++st.traj_no;
     const auto n = static_cast<std::int32_t>(points.size());
     st.real_traj_length(k) = n;
+    st.real_traj.start_row(k, n);
     for (std::int32_t j = 1; j <= n; ++j) {
       const Point& pt = points[static_cast<std::size_t>(j - 1)];
       const std::int32_t frame = first_frame + j - 1;

@@ -38,6 +38,7 @@ TEST(TrackPicture, TenThousandTrajectoriesOfAHundredPointsStayUnder30MB) {
   std::int32_t c = 0;
   for (std::int32_t k = 1; k <= kTrajectories; ++k) {
     float x = start(rng), y = start(rng);
+    data.reals.real_traj.start_row(k, kPoints);
     for (std::int32_t j = 1; j <= kPoints; ++j) {
       data.centroids.x(++c) = x += step(rng);
       data.centroids.y(c) = y += step(rng);

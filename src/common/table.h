@@ -131,4 +131,60 @@ class Table2 {
   std::int64_t rlo_ = 0, rhi_ = -1, clo_ = 0, chi_ = -1, cols_ = 0;
 };
 
+// Rows rlo..rhi of up to clo..chi columns each, every row only as long as it is made when
+// it is started, rows stored one after another in the order they are started. The room
+// for every row at full length is taken at once and never moves: a row, once written,
+// stays where it is while later rows are added, and only the rows written cost memory.
+template <class T>
+class RaggedTable {
+ public:
+  void allocate(const char* name, std::int64_t rlo, std::int64_t rhi, std::int64_t clo, std::int64_t chi,
+                std::string_view sized_by = {}) {
+    name_ = name;
+    rlo_ = rlo;
+    rhi_ = rhi < rlo ? rlo - 1 : rhi;
+    clo_ = clo;
+    chi_ = chi < clo ? clo - 1 : chi;
+    const std::uint64_t rows = detail::entry_count(rlo_, rhi_), cols = detail::entry_count(clo_, chi_);
+    data_.reset();
+    rows_.reset();
+    used_ = capacity_ = 0;
+    if (rows > 0) rows_.reset(detail::allocate_elements<Row>(name, rows, true, sized_by));
+    if (rows > 0 && cols > 0) {
+      if (rows > SIZE_MAX / sizeof(T) / cols)
+        detail::out_of_memory(name, std::to_string(rows) + " x " + std::to_string(cols), sized_by);
+      data_.reset(detail::allocate_elements<T>(name, rows * cols, false, sized_by));
+      capacity_ = static_cast<std::int64_t>(rows * cols);
+    }
+  }
+  // Row r gets columns clo..clo+n-1 after the rows started before it; their contents are
+  // undefined until written.
+  void start_row(std::int64_t r, std::int64_t n) {
+    if (r < rlo_ || r > rhi_) index_out_of_range(name_, r, rlo_, rhi_);
+    if (n < 0 || n > chi_ - clo_ + 1) index_out_of_range(name_, clo_ + n - 1, clo_, chi_);
+    if (n > capacity_ - used_) index_out_of_range(name_, used_ + n, 0, capacity_);
+    rows_[static_cast<std::size_t>(r - rlo_)] = Row{used_, n};
+    used_ += n;
+  }
+  T& operator()(std::int64_t r, std::int64_t c) {
+    if (r < rlo_ || r > rhi_) index_out_of_range(name_, r, rlo_, rhi_);
+    const Row& row = rows_[static_cast<std::size_t>(r - rlo_)];
+    if (c < clo_ || c >= clo_ + row.n) index_out_of_range(name_, c, clo_, clo_ + row.n - 1);
+    return data_[static_cast<std::size_t>(row.begin + (c - clo_))];
+  }
+  const T& operator()(std::int64_t r, std::int64_t c) const { return const_cast<RaggedTable*>(this)->operator()(r, c); }
+  std::int64_t row_hi() const { return rhi_; }
+  std::int64_t col_hi() const { return chi_; }
+
+ private:
+  struct Row {
+    std::int64_t begin, n;
+  };
+  std::unique_ptr<T[], detail::FreeMemory> data_;
+  std::unique_ptr<Row[], detail::FreeMemory> rows_;
+  const char* name_ = "table";
+  std::int64_t rlo_ = 0, rhi_ = -1, clo_ = 0, chi_ = -1;
+  std::int64_t used_ = 0, capacity_ = 0;
+};
+
 }  // namespace trajid

@@ -55,7 +55,7 @@ void allocate_run_data(const Params& par, RunData& data) {
   const std::string by_nf = is("number_of_frames_to_analyze", nf);
   CentroidTable& ct = data.centroids;
   data.candidates.cand_traj.allocate("cand_traj", -1, mc, 1, ml + 10, false, by_mc + " and " + is("MAX_TRAJ_LENGTH", ml));
-  data.reals.real_traj.allocate("real_traj", 1, rt, 1, ml, false, by_rt + " and " + is("MAX_TRAJ_LENGTH", ml));
+  data.reals.real_traj.allocate("real_traj", 1, rt, 1, ml, by_rt + " and " + is("MAX_TRAJ_LENGTH", ml));
   ct.x.allocate("x", 0, tc, false, by_tc);
   ct.y.allocate("y", 0, tc, false, by_tc);
   data.status.status_centroid.allocate("status_centroid", 0, tc, false, by_tc);
@@ -150,6 +150,7 @@ std::int32_t RealTrajectoryStore::accept(const StoreLimits& limits, const Candid
   traj_no += 1;
   const std::int32_t k = traj_no;
   real_traj_length(k) = length;
+  real_traj.start_row(k, length);
   std::size_t next_imaginary = candidates.first_kept_imaginary(n);
   for (std::int32_t tt = 1; tt <= length; ++tt) {
     const std::int32_t c = candidates.cand_traj(n, tt);

@@ -169,7 +169,8 @@ std::int32_t frame_of_kept_point(std::int64_t frame);
 // The real trajectories accepted over the run, with their permanent imaginary centroids.
 class RealTrajectoryStore {
  public:
-  Table2<std::int32_t> real_traj;        // 1..TOTAL_NUMBER_REAL_TRAJS by 1..MAX_TRAJ_LENGTH
+  // 1..TOTAL_NUMBER_REAL_TRAJS by 1..real_traj_length, rows started as trajectories are accepted
+  RaggedTable<std::int32_t> real_traj;
   Table<std::int32_t> real_traj_length;  // 1..TOTAL_NUMBER_REAL_TRAJS
   std::int32_t traj_no = 0;              // real trajectories accepted so far
   ImaginaryStore permanent_imaginary;
