@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -131,6 +133,49 @@ TEST(FreeFormReader, NullValuesRepeatsAndSlash) {
   r.read({a, b, c});
   EXPECT_EQ(a, 4);
   EXPECT_EQ(b, 7);  // the slash ends the read
+}
+
+// Short decimals and integers take a quicker conversion than the rest; every value must
+// come out as the exact conversion gives it, at the bounds of the quick one too.
+TEST(FreeFormReader, ShortDecimalsReadAsTheExactConversion) {
+  std::vector<std::string> tokens = {"16777216", "16777217", "-16777217", "1677721.6", "1677721.7", "0.1", "-0.0",
+                                     "-0", "1.", ".5", "+.5", "-.25", "2047.999", "0.0000000001", "0.00000000001",
+                                     "0.3000000001", "9999999.9", "000000000000.5", "3.4028235", "1234567.89"};
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<std::uint32_t> whole(0, 99999), part(0, 999999);
+  for (int k = 0; k < 20000; ++k) {
+    const int decimals = k % 7;
+    std::string t = std::to_string(whole(rng) >> (k % 17));
+    if (decimals > 0) {
+      std::string frac = std::to_string(part(rng));
+      frac.insert(0, 6 - frac.size(), '0');
+      t += "." + frac.substr(0, static_cast<std::size_t>(decimals));
+    }
+    tokens.push_back(k % 3 == 0 ? "-" + t : t);
+  }
+  std::string text;
+  for (const std::string& t : tokens) text += t + "\n";
+  FreeFormReader r;
+  r.open_text(text, "t");
+  for (const std::string& t : tokens) {
+    float got = -7.0f;
+    r.read({got});
+    float want = 0.0f;
+    const char* b = t.c_str() + (t[0] == '+' ? 1 : 0);
+    ASSERT_EQ(std::from_chars(b, t.c_str() + t.size(), want).ec, std::errc()) << t;
+    ASSERT_EQ(shortest(got), shortest(want)) << t;
+    ASSERT_EQ(std::signbit(got), std::signbit(want)) << t;
+  }
+  // integers: the quick conversion takes up to 9 digits
+  r.open_text("999999999 -999999999 +12 0000000000012 -2147483648 2147483647\n", "t");
+  std::int32_t a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+  r.read({a, b, c, d, e, f});
+  EXPECT_EQ(a, 999999999);
+  EXPECT_EQ(b, -999999999);
+  EXPECT_EQ(c, 12);
+  EXPECT_EQ(d, 12);
+  EXPECT_EQ(e, INT32_MIN);
+  EXPECT_EQ(f, INT32_MAX);
 }
 
 // A real is read whatever its length: long decimal expansions, as other programs write

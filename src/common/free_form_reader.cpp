@@ -29,6 +29,26 @@ template <class Int>
 Parse parse_int(std::string_view tok, Int& out) {
   if (!tok.empty() && tok[0] == '+') tok.remove_prefix(1);
   if (tok.empty() || (tok[0] == '-' && tok.size() == 1)) return Parse::Bad;
+  {
+    // the usual case: up to 9 digits, which fit any integer read
+    const bool negative = tok[0] == '-';
+    const std::string_view digits = tok.substr(negative ? 1 : 0);
+    if (digits.size() <= 9) {
+      Int v = 0;
+      bool plain = true;
+      for (char c : digits) {
+        if (!is_digit(c)) {
+          plain = false;
+          break;
+        }
+        v = static_cast<Int>(v * 10 + (c - '0'));
+      }
+      if (plain) {
+        out = negative ? static_cast<Int>(-v) : v;
+        return Parse::Ok;
+      }
+    }
+  }
   Int v{};
   auto r = std::from_chars(tok.data(), tok.data() + tok.size(), v);
   if (r.ec == std::errc::result_out_of_range) {
@@ -53,7 +73,39 @@ bool iequals(std::string_view a, std::string_view b) {
 
 // Reals: [sign] digits [. [digits]] | [sign] . digits, then an optional exponent written
 // with E, D or Q, or as a bare sign and digits; also Inf, Infinity and NaN.
+// [sign] digits [. [digits]] | [sign] . digits with at most 2^24 as the digits' integer
+// and at most 10 decimals: that integer and the power of ten are exact 32-bit reals, so
+// one division rounds the quotient as the exact conversion does. False: not of this form.
+bool parse_short_decimal(std::string_view tok, float& out) {
+  constexpr float kPow10f[] = {1.0f, 10.0f, 100.0f, 1000.0f, 10000.0f, 100000.0f, 1000000.0f,
+                               10000000.0f, 100000000.0f, 1000000000.0f, 10000000000.0f};
+  std::size_t i = 0;
+  const bool negative = !tok.empty() && tok[0] == '-';
+  if (!tok.empty() && (tok[0] == '+' || tok[0] == '-')) ++i;
+  std::uint32_t m = 0;
+  std::size_t digits = 0, decimals = 0;
+  bool point = false;
+  for (; i < tok.size(); ++i) {
+    const char c = tok[i];
+    if (is_digit(c)) {
+      if (m > (1u << 24) / 10) return false;
+      m = m * 10 + static_cast<std::uint32_t>(c - '0');
+      ++digits;
+      if (point) ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || m > (1u << 24) || decimals > 10) return false;
+  const float v = static_cast<float>(m) / kPow10f[decimals];
+  out = negative ? -v : v;
+  return true;
+}
+
 Parse parse_real(std::string_view tok, float& out) {
+  if (parse_short_decimal(tok, out)) return Parse::Ok;
   // The token is copied in the form from_chars reads, which is at most one character
   // longer (a bare exponent sign gains its 'e'); long tokens get a buffer of their own.
   char small[128];
