@@ -71,47 +71,66 @@ constexpr std::uint64_t kPow10[] = {1ULL,         10ULL,         100ULL,        
                                     10000ULL,     100000ULL,     1000000ULL,     10000000ULL,
                                     100000000ULL, 1000000000ULL};
 
+// Digits of |value| rounded to D decimals when the value is below 2^34 (exp2 <= 10), as
+// "123.45", "0.05", "3."; 0 for larger values. Exact: magnitude = mant * 2^exp2 with
+// mant < 2^24, and mant * 10^D < 2^54. D is a constant, so the divisions are too.
+template <int D>
+std::size_t fixed_digits_scaled(char* buf, float magnitude) {
+  constexpr std::uint64_t kScale = kPow10[D];
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(magnitude);
+  const int biased = static_cast<int>(bits >> 23);
+  std::uint64_t mant = bits & 0x7FFFFFu;
+  int exp2;
+  if (biased == 0) {
+    exp2 = -149;
+  } else {
+    mant |= 0x800000u;
+    exp2 = biased - 150;
+  }
+  if (exp2 > 10) return 0;
+  std::uint64_t q;
+  const std::uint64_t scaled = mant * kScale;
+  if (exp2 >= 0) {
+    q = scaled << exp2;
+  } else {
+    const int s = -exp2;
+    if (s >= 60) {
+      q = 0;  // below 2^-6 of one unit in the last place: rounds to zero
+    } else {
+      q = scaled >> s;
+      const std::uint64_t rem = scaled & ((std::uint64_t{1} << s) - 1);
+      const std::uint64_t half = std::uint64_t{1} << (s - 1);
+      if (rem > half || (rem == half && (q & 1))) ++q;
+    }
+  }
+  const std::uint64_t ip = q / kScale;
+  const std::uint64_t fp = q % kScale;
+  char* p = put_uint(buf, ip);
+  *p++ = '.';
+  put_digits_back(p + D, fp, D);
+  p += D;
+  return static_cast<std::size_t>(p - buf);
+}
+
 // Digits of |value| rounded to d decimals, without sign or leading-zero trimming:
 // "123.45", "0.05", "3.". Exact for every float: a fast integer path for the common
 // magnitudes, the library's exact conversion for the rest.
 std::size_t fixed_digits(char* buf, std::size_t cap, float magnitude, int d) {
-  if (d <= 9) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(magnitude);
-    const int biased = static_cast<int>(bits >> 23);
-    std::uint64_t mant = bits & 0x7FFFFFu;
-    int exp2;
-    if (biased == 0) {
-      exp2 = -149;
-    } else {
-      mant |= 0x800000u;
-      exp2 = biased - 150;
-    }
-    // magnitude = mant * 2^exp2, mant < 2^24; scaled = mant * 10^d < 2^54.
-    if (exp2 <= 10) {
-      std::uint64_t q;
-      const std::uint64_t scaled = mant * kPow10[d];
-      if (exp2 >= 0) {
-        q = scaled << exp2;
-      } else {
-        const int s = -exp2;
-        if (s >= 60) {
-          q = 0;  // below 2^-6 of one unit in the last place: rounds to zero
-        } else {
-          q = scaled >> s;
-          const std::uint64_t rem = scaled & ((std::uint64_t{1} << s) - 1);
-          const std::uint64_t half = std::uint64_t{1} << (s - 1);
-          if (rem > half || (rem == half && (q & 1))) ++q;
-        }
-      }
-      const std::uint64_t ip = q / kPow10[d];
-      const std::uint64_t fp = q % kPow10[d];
-      char* p = put_uint(buf, ip);
-      *p++ = '.';
-      put_digits_back(p + d, fp, d);
-      p += d;
-      return static_cast<std::size_t>(p - buf);
-    }
+  std::size_t n = 0;
+  switch (d) {
+    case 0: n = fixed_digits_scaled<0>(buf, magnitude); break;
+    case 1: n = fixed_digits_scaled<1>(buf, magnitude); break;
+    case 2: n = fixed_digits_scaled<2>(buf, magnitude); break;
+    case 3: n = fixed_digits_scaled<3>(buf, magnitude); break;
+    case 4: n = fixed_digits_scaled<4>(buf, magnitude); break;
+    case 5: n = fixed_digits_scaled<5>(buf, magnitude); break;
+    case 6: n = fixed_digits_scaled<6>(buf, magnitude); break;
+    case 7: n = fixed_digits_scaled<7>(buf, magnitude); break;
+    case 8: n = fixed_digits_scaled<8>(buf, magnitude); break;
+    case 9: n = fixed_digits_scaled<9>(buf, magnitude); break;
+    default: break;
   }
+  if (n != 0) return n;
   auto r = std::to_chars(buf, buf + cap - 1, magnitude, std::chars_format::fixed, d);
   if (r.ec != std::errc()) return 0;
   char* p = r.ptr;
