@@ -152,6 +152,60 @@ TEST(FixedLayout, IntegerFieldsMatchTheLibrary) {
   }
 }
 
+// The writers of widths and decimals fixed when the program is built write what the
+// general ones write, at widths tight enough to drop the zero before the point or overflow.
+template <int W, int D>
+void expect_fixed_real_as_general(float v) {
+  char want[64], got[64];
+  char* want_end = put_real_field(want, v, W, D);
+  char* got_end = put_real_field<W, D>(got, v);
+  ASSERT_EQ(std::string(got, got_end), std::string(want, want_end)) << v << " in F" << W << "." << D;
+}
+
+template <int W>
+void expect_fixed_int_as_general(std::int64_t v) {
+  char want[64], got[64];
+  char* want_end = put_int_field(want, v, W);
+  char* got_end = put_int_field<W>(got, v);
+  ASSERT_EQ(std::string(got, got_end), std::string(want, want_end)) << v << " in I" << W;
+}
+
+TEST(FixedLayout, FieldsOfFixedWidthAsTheGeneralOnes) {
+  std::mt19937 rng(77);
+  std::uniform_int_distribution<std::uint32_t> bits;
+  std::uniform_real_distribution<float> small(-2.0f, 2.0f);
+  const float special[] = {0.0f, -0.0f, 0.04f, -0.05f, 0.5f, 0.95f, -0.95f, 9.95f, 99.5f, 1e10f, 1.7e10f, 1.8e10f,
+                           std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+  for (int i = 0; i < 60000; ++i) {
+    float v;
+    if (i < static_cast<int>(std::size(special))) {
+      v = special[i];
+    } else if (i % 2) {
+      v = std::ldexp(small(rng), static_cast<int>(bits(rng) % 48) - 20);
+    } else {
+      const std::uint32_t b = bits(rng);
+      std::memcpy(&v, &b, sizeof v);
+    }
+    expect_fixed_real_as_general<1, 0>(v);
+    expect_fixed_real_as_general<2, 0>(v);
+    expect_fixed_real_as_general<3, 1>(v);
+    expect_fixed_real_as_general<4, 2>(v);
+    expect_fixed_real_as_general<6, 1>(v);
+    expect_fixed_real_as_general<8, 3>(v);
+    expect_fixed_real_as_general<12, 9>(v);
+    expect_fixed_real_as_general<14, 10>(v);
+    const auto n = static_cast<std::int64_t>((static_cast<std::uint64_t>(bits(rng)) << 32 | bits(rng)) >> (i % 64));
+    for (const std::int64_t k : {n, -n}) {
+      expect_fixed_int_as_general<1>(k);
+      expect_fixed_int_as_general<3>(k);
+      expect_fixed_int_as_general<8>(k);
+      expect_fixed_int_as_general<20>(k);
+    }
+  }
+  expect_fixed_int_as_general<20>(std::numeric_limits<std::int64_t>::min());
+}
+
 // A layout compiled with the program writes what the same layout read at run time writes,
 // with every value and with the values running out at each data field.
 template <layout_detail::LayoutText T, class... V>

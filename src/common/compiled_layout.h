@@ -252,10 +252,10 @@ class CompiledLayout {
         const V& v = std::get<J>(values);
         if constexpr (op.kind == Field::Kind::Int) {
           static_assert(layout_detail::IntegerValue<V>, "layout: integer field given a non-integer");
-          p = put_int_field(p, static_cast<std::int64_t>(v), op.w);
+          p = put_int_field<op.w>(p, static_cast<std::int64_t>(v));
         } else if constexpr (op.kind == Field::Kind::Real) {
           static_assert(std::same_as<V, float>, "layout: real field given a non-real (reals are float)");
-          p = put_real_field(p, v, op.w, op.d);
+          p = put_real_field<op.w, op.d>(p, v);
         } else {
           static_assert(layout_detail::TextValue<V>, "layout: text field given a non-text");
           p = put_text_field(p, std::string_view(v), op.w);

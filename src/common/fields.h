@@ -1,6 +1,8 @@
 #pragma once
 // Formatting of single values into fixed-width fields and into free-form items.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,9 +26,111 @@ char* put_int_field(char* p, std::int64_t value, int w);
 char* put_real_field(char* p, float value, int w, int d);
 char* put_text_field(char* p, std::string_view text, int w);
 
+// The same fields for widths and decimals fixed when the program is built, as the compiled
+// layouts write them: the characters of put_int_field and put_real_field, written
+// backwards from the field's end with constant divisions.
+template <int W>
+char* put_int_field(char* p, std::int64_t value);
+template <int W, int D>
+char* put_real_field(char* p, float value);
+
 // Free-form items: the shortest decimal that reads back as the same 32-bit value;
 // NaN, Infinity and -Infinity for non-finite values.
 void append_free_real(std::string& out, float value);
 void append_free_int(std::string& out, std::int64_t value);
+
+namespace field_detail {
+
+// The digits of v, at least one, written backwards ending at end; returns their start.
+inline char* digits_back(char* end, std::uint64_t v) {
+  do {
+    *--end = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  return end;
+}
+
+// The text s..end right-aligned in a field of W characters at p, after a minus sign when
+// negative; asterisks when it does not fit.
+template <int W>
+char* put_back_aligned(char* p, const char* s, const char* end, bool negative) {
+  const auto n = static_cast<int>(end - s);
+  const int len = n + (negative ? 1 : 0);
+  if (len > W) {
+    std::memset(p, '*', static_cast<std::size_t>(W));
+    return p + W;
+  }
+  std::memset(p, ' ', static_cast<std::size_t>(W - len));
+  if (negative) p[W - len] = '-';
+  std::memcpy(p + W - n, s, static_cast<std::size_t>(n));
+  return p + W;
+}
+
+inline constexpr std::uint64_t kPow10[] = {1ULL,       10ULL,       100ULL,       1000ULL,       10000ULL,
+                                           100000ULL,  1000000ULL,  10000000ULL,  100000000ULL,  1000000000ULL};
+
+}  // namespace field_detail
+
+template <int W>
+char* put_int_field(char* p, std::int64_t value) {
+  if constexpr (W <= 0) {
+    return p;
+  } else {
+    char buf[24];
+    char* const end = buf + sizeof buf;
+    const bool negative = value < 0;
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    return field_detail::put_back_aligned<W>(p, field_detail::digits_back(end, magnitude), end, negative);
+  }
+}
+
+template <int W, int D>
+char* put_real_field(char* p, float value) {
+  if constexpr (W <= 0 || D > 9) {
+    return put_real_field(p, value, W, D);
+  } else {
+    // |value| = mant * 2^exp2 with mant < 2^24; below 2^34 the value scaled by 10^D and
+    // rounded to an integer (ties to even) fits 64 bits exactly
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    const int biased = static_cast<int>((bits >> 23) & 0xFFu);
+    if (biased == 0xFF || biased - 150 > 10) return put_real_field(p, value, W, D);
+    constexpr std::uint64_t kScale = field_detail::kPow10[D];
+    std::uint64_t mant = bits & 0x7FFFFFu;
+    int exp2 = -149;
+    if (biased != 0) {
+      mant |= 0x800000u;
+      exp2 = biased - 150;
+    }
+    const std::uint64_t scaled = mant * kScale;
+    std::uint64_t q;
+    if (exp2 >= 0) {
+      q = scaled << exp2;
+    } else if (-exp2 >= 60) {
+      q = 0;  // below 2^-6 of one unit in the last place: rounds to zero
+    } else {
+      const int s = -exp2;
+      q = scaled >> s;
+      const std::uint64_t rem = scaled & ((std::uint64_t{1} << s) - 1);
+      const std::uint64_t half = std::uint64_t{1} << (s - 1);
+      if (rem > half || (rem == half && (q & 1))) ++q;
+    }
+    char buf[40];
+    char* const end = buf + sizeof buf;
+    char* s = end;
+    std::uint64_t fraction = q % kScale;
+    for (int k = 0; k < D; ++k) {
+      *--s = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    *--s = '.';
+    const std::uint64_t whole = q / kScale;
+    s = field_detail::digits_back(s, whole);
+    const bool negative = (bits >> 31) != 0;
+    // no room for the zero before the decimal point: left out
+    if (whole == 0 && static_cast<int>(end - s) + (negative ? 1 : 0) > W) ++s;
+    return field_detail::put_back_aligned<W>(p, s, end, negative);
+  }
+}
 
 }  // namespace trajid
