@@ -50,6 +50,8 @@ class TreeGrower {
 
   void grow() {
     s_.path.clear_start();
+    p0_ = point(c0_);
+    p1_ = point(c1_);
     Step step = Step::End;
     if (!s_.frames.range(t_).empty()) {
       cc_ = s_.frames.range(t_).first;
@@ -101,10 +103,12 @@ class TreeGrower {
     s_.path.c1_at[k] = c1_;
     s_.path.cc_at[k] = accepted;
   }
-  void advance(std::int32_t accepted) {
+  void advance(std::int32_t accepted, Point at) {
     record_position(accepted);
     c0_ = c1_;
     c1_ = accepted;
+    p0_ = p1_;
+    p1_ = at;
     tt_ += 1;
     t_ += 1;
     cc_ = s_.frames.range(t_).first;
@@ -114,13 +118,18 @@ class TreeGrower {
     s_.path.ensure(tt_);
     c0_ = s_.path.c0_at[static_cast<std::size_t>(tt_)];
     c1_ = s_.path.c1_at[static_cast<std::size_t>(tt_)];
+    p0_ = point(c0_);
+    p1_ = point(c1_);
   }
+  // An imaginary end inside the field (a loaded centroid is free or claimed, never
+  // imaginary, so its status need not be looked up).
+  bool imaginary_end() const { return c1_ < 0 && cands_.status(s_.status, c1_) == STATUS_IMAGINARY; }
 
   // Offers the centroids of frame t from cc on to the DSA test; the first accepted one
   // extends the path.
   Step search_descendant() {
-    const Point p0 = point(c0_);
-    const Point p1 = point(c1_);
+    const Point p0 = p0_;
+    const Point p1 = p1_;
     reduce_for_frame();
     if (!s_.scan.literal()) return search_indexed(p0, p1);
     s_.scan.candidates(t_, cc_, reach(p0, p1), s_.descendants);
@@ -128,8 +137,10 @@ class TreeGrower {
       if (trace_) trace_->line(tree_growing_line, c0_, c1_, cc, static_cast<std::int32_t>(direction_), s_.status(cc));
       if (s_.status.claimed(cc)) continue;
       reduce_for_frame();
-      if (dsa(p0, p1, cc, s_.centroids.point(cc))) {
+      const Point at = s_.centroids.point(cc);
+      if (dsa(p0, p1, cc, at)) {
         cc_ = cc;
+        cc_point_ = at;
         return Step::Accept;
       }
     }
@@ -152,12 +163,17 @@ class TreeGrower {
       s_.scan.offers(t_, reach(p0, p1), node.offers);
     }
     std::int32_t best = 0;
+    Point best_at{};
     for (const Offer& o : node.offers) {
       if (o.number < cc_ || (best != 0 && o.number > best)) continue;
-      if (dsa(p0, p1, o.number, o.at)) best = o.number;
+      if (dsa(p0, p1, o.number, o.at)) {
+        best = o.number;
+        best_at = o.at;
+      }
     }
     if (best == 0) return Step::NoDescendant;
     cc_ = best;
+    cc_point_ = best_at;
     return Step::Accept;
   }
 
@@ -180,7 +196,7 @@ class TreeGrower {
     const std::int32_t max_length = s_.level.max_length_real_traj;
     if (trace_ && tt_ > max_length) trace_->line(length_line, tt_, max_length);
     if (tt_ >= max_length) return Step::NoDescendant;
-    advance(cc_);
+    advance(cc_, cc_point_);
     if (trace_) trace_->line(after_setup_line, tt_, static_cast<long long>(t_), c0_, c1_, cc_);
     return Step::Search;
   }
@@ -192,16 +208,15 @@ class TreeGrower {
       return Step::End;
     }
     if (direction_ == Direction::StepBack) return Step::StepBack;
-    if (cands_.status(s_.status, c1_) == STATUS_IMAGINARY)
-      return long_enough() && !store() ? Step::End : Step::StepBack;
+    if (imaginary_end()) return long_enough() && !store() ? Step::End : Step::StepBack;
     return Step::Imaginary;
   }
 
   // Repeats the last step into the next frame.
   Step add_imaginary() {
     if (cands_.imag_counter <= -kImaginaryCentroidRows) too_many_imaginary();
-    const Point p0 = point(c0_);
-    const Point p1 = point(c1_);
+    const Point p0 = p0_;
+    const Point p1 = p1_;
     const float x = 2.0f * p1.x - p0.x;
     const float y = 2.0f * p1.y - p0.y;
     const bool outside = x < 0.0f || x > s_.par.x_pixels || y < 0.0f || y > s_.par.y_pixels;
@@ -214,7 +229,7 @@ class TreeGrower {
       return store() ? Step::AfterStore : Step::End;
     }
     if (tt_ < s_.level.max_length_real_traj) {
-      advance(ci);
+      advance(ci, {x, y});
       return Step::Search;
     }
     return Step::TerminalPoint;
@@ -257,7 +272,7 @@ class TreeGrower {
 
   // Back to the frame before (two frames before an imaginary end) to try the next centroid.
   Step step_back() {
-    const std::int32_t back = cands_.status(s_.status, c1_) == STATUS_IMAGINARY ? 2 : 1;
+    const std::int32_t back = imaginary_end() ? 2 : 1;
     t_ -= back;
     tt_ -= back;
     direction_ = Direction::StepBack;
@@ -272,6 +287,8 @@ class TreeGrower {
   // the grower's registers, named as the trace lines name them
   const std::int32_t p_, first_desc_;
   std::int32_t c0_, c1_, cc_ = 0;
+  // where c0_ and c1_ lie, and the descendant last accepted
+  Point p0_{}, p1_{}, cc_point_{};
   std::int32_t tt_ = 3;  // position being filled
   std::int64_t t_;       // frame being searched
   Direction direction_ = Direction::Forward;
