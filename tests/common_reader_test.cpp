@@ -166,6 +166,17 @@ TEST(FreeFormReader, ShortDecimalsReadAsTheExactConversion) {
     ASSERT_EQ(shortest(got), shortest(want)) << t;
     ASSERT_EQ(std::signbit(got), std::signbit(want)) << t;
   }
+  // a short decimal written long is read, or only checked, as any real is
+  const std::string long_zero = std::string(200, '0') + "5.5";
+  for (const bool checked : {false, true}) {
+    r.open_text(long_zero + "\n", "t");
+    float v = 0.0f;
+    const FreeFormReader::Slot slot = checked ? FreeFormReader::Slot::checked(FreeFormReader::Slot::Kind::F32) : v;
+    EXPECT_NO_THROW(r.read({slot}));
+    if (!checked) {
+      EXPECT_EQ(v, 5.5f);
+    }
+  }
   // integers: the quick conversion takes up to 9 digits
   r.open_text("999999999 -999999999 +12 0000000000012 -2147483648 2147483647\n", "t");
   std::int32_t a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;

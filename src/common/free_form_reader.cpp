@@ -165,6 +165,35 @@ Parse parse_real(std::string_view tok, float& out) {
   return Parse::Ok;
 }
 
+// Tokens every read of their type accepts, recognised without converting them: up to 9
+// digits after an optional sign for an integer; digits with an optional decimal point
+// and at most 38 digits before it for a real, which is finite as a 32-bit real (one too
+// small to be represented reads as zero).
+bool plainly_integer(std::string_view tok) {
+  if (!tok.empty() && (tok[0] == '+' || tok[0] == '-')) tok.remove_prefix(1);
+  if (tok.empty() || tok.size() > 9) return false;
+  for (char c : tok)
+    if (!is_digit(c)) return false;
+  return true;
+}
+
+bool plainly_real(std::string_view tok) {
+  if (!tok.empty() && (tok[0] == '+' || tok[0] == '-')) tok.remove_prefix(1);
+  std::size_t whole = 0, digits = 0;
+  bool point = false;
+  for (char c : tok) {
+    if (is_digit(c)) {
+      ++digits;
+      if (!point) ++whole;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits > 0 && whole <= 38;
+}
+
 }  // namespace
 
 FreeFormReader::~FreeFormReader() { close(); }
@@ -342,7 +371,23 @@ void FreeFormReader::read(std::initializer_list<Slot> slots) {
 
   auto assign = [&](int idx, std::string_view tok) {
     const Slot& s = slot[idx];
-    Parse r;
+    Parse r = Parse::Ok;
+    if (s.p == nullptr) {  // checked only
+      if (s.kind == Slot::Kind::F32 ? plainly_real(tok) : plainly_integer(tok)) return;
+      std::int64_t i64 = 0;
+      std::int32_t i32 = 0;
+      float f = 0.0f;
+      switch (s.kind) {
+        case Slot::Kind::I32: r = parse_int(tok, i32); break;
+        case Slot::Kind::I64: r = parse_int(tok, i64); break;
+        case Slot::Kind::F32:
+          if (parse_real(tok, f) != Parse::Ok) fail(ReadError::Kind::BadReal, idx + 1, tok, false);
+          return;
+      }
+      if (r != Parse::Ok)
+        fail(r == Parse::Overflow ? ReadError::Kind::IntegerOverflow : ReadError::Kind::BadInteger, idx + 1, tok, false);
+      return;
+    }
     switch (s.kind) {
       case Slot::Kind::I32:
         r = parse_int(tok, *static_cast<std::int32_t*>(s.p));

@@ -36,7 +36,8 @@ class ReadError : public FatalError {
 
 class FreeFormReader {
  public:
-  // Where one value of a read goes.
+  // Where one value of a read goes. A checked slot takes no value: the token is only
+  // checked to be one the slot's type reads (the same errors as a read into it).
   struct Slot {
     enum class Kind : std::uint8_t { I32, I64, F32 };
     Kind kind;
@@ -44,6 +45,10 @@ class FreeFormReader {
     Slot(std::int32_t& v) : kind(Kind::I32), p(&v) {}
     Slot(std::int64_t& v) : kind(Kind::I64), p(&v) {}
     Slot(float& v) : kind(Kind::F32), p(&v) {}
+    static Slot checked(Kind kind) { return Slot(kind); }
+
+   private:
+    explicit Slot(Kind k) : kind(k), p(nullptr) {}
   };
 
   FreeFormReader() = default;

@@ -56,12 +56,21 @@ std::int64_t count_centroid_lines(FreeFormReader& in, bool five_columns, OutFile
   std::int64_t count = 0;
   std::int32_t iv = 0;
   float rv = 0.0f;
+  // without the echo the values are only checked, not converted
+  using Kind = FreeFormReader::Slot::Kind;
+  const FreeFormReader::Slot i = FreeFormReader::Slot::checked(Kind::I32), r = FreeFormReader::Slot::checked(Kind::F32);
   try {
     while (!in.at_end()) {
       if (count == kMaxCentroids)
         fatal(in.name() + ": more than 2147483647 data lines; centroid numbers are 32-bit");
       ++count;
-      if (five_columns) {
+      if (!echo) {
+        if (five_columns) {
+          in.read({i, i, r, r, i});
+        } else {
+          in.read({i, i, r, r, i, i});
+        }
+      } else if (five_columns) {
         in.read({iv, iv, rv, rv, iv});
         if (echo) echo->line(echo5, {iv, iv, rv, rv, static_cast<float>(iv), count});
       } else {
