@@ -15,6 +15,7 @@
 #   REPEAT            runs per recording, the fastest is shown (1)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mask_script=$PWD/tools/mask_times.sed
 build=${TRAJID_BUILD_DIR:-build}
 if [ -z "${TRAJID_EXE:-}" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -40,11 +41,7 @@ declare -A args=(
 )
 
 mask() {  # processor-time readings differ from run to run
-  sed -E -e 's/(This run started at) *[-0-9.Ee+]+ /\1 <t> /' \
-    -e 's/(centroids in) *[-0-9.Ee+*]+ (seconds)/\1 <t> \2/' \
-    -e 's/(frames in) *[-0-9.Ee+*]+ +(seconds)/\1 <t> \2/' \
-    -e 's/(time=) *[-0-9.Ee+*]+/\1<t>/' -e 's/(fs_time=) *[-0-9.Ee+*]+/\1<t>/' \
-    -e 's/(start_calc_time=) *[-0-9.Ee+*]+/\1<t>/' -e 's/^( *[0-9]+  Vs= *[-0-9.*]+  tr= *[0-9]+  time=).*/\1<t>/' "$1"
+  sed -E -f "$mask_script" "$1"
 }
 
 recording() {  # name: generates the recording once per set of arguments

@@ -25,6 +25,24 @@ int run_configured(RunConfig config, const std::string& dir) {
   return status;
 }
 
+// Runs in process, console to a file of dir, and returns the message of the fatal error
+// that ended the run ("" when none did).
+std::string fatal_message_of_run(RunConfig config, const std::string& dir) {
+  std::FILE* console = std::fopen((dir + "/console.txt").c_str(), "wb");
+  config.console = console;
+  config.pause = false;
+  auto run = std::make_unique<RunState>(config);
+  std::string message;
+  try {
+    run_trajid(*run);
+  } catch (const FatalError& e) {
+    message = e.what();
+  }
+  run->files.close_all();
+  std::fclose(console);
+  return message;
+}
+
 // Records what it is handed.
 struct Recorder : RealTrajectoryConsumer {
   void accept(const RealTrajectoryStore& reals, std::int32_t traj_no) override {
@@ -92,25 +110,14 @@ TEST(RunConfiguration, MessageNamesAFileByItsPathFromWhereTheProgramStarted) {
   // letter case, "/" separators), so that it reaches the file from the caller's directory
   Scenario s(small_recording(4, 12));
   s.write();
-  std::filesystem::remove(s.dir.input("area_of_frame_covered_by_particles.txt"));
+  std::filesystem::remove(s.dir.input(kAreaName));
   s.dir.write_input("AREA_of_frame_covered_by_particles.txt", "");
   RunConfig config;
   config.workdir = s.dir.workdir();
-  std::FILE* console = std::fopen((s.dir.root() + "/console.txt").c_str(), "wb");
-  config.console = console;
-  config.pause = false;
-  auto run = std::make_unique<RunState>(config);
-  std::string message;
-  try {
-    run_trajid(*run);
-  } catch (const FatalError& e) {
-    message = e.what();
-  }
-  run->files.close_all();
-  std::fclose(console);
-  EXPECT_EQ(message, s.dir.workdir() +
-                         "/../trajectory_identification/input/AREA_of_frame_covered_by_particles.txt: the file is "
-                         "empty; the area table needs a header line before its data lines");
+  EXPECT_EQ(fatal_message_of_run(config, s.dir.root()),
+            s.dir.workdir() +
+                "/../trajectory_identification/input/AREA_of_frame_covered_by_particles.txt: the file is "
+                "empty; the area table needs a header line before its data lines");
 }
 
 TEST(RunConfiguration, FurtherOutputsSeeEveryTrajectoryInOrder) {
@@ -185,19 +192,7 @@ TEST(RunConfiguration, AnErrorOnTheAnalysisThreadEndsTheRunAsOnOneThread) {
     config.workdir = s.dir.workdir();
     config.threads = threads;
     config.further_outputs.push_back(&failing);
-    std::FILE* console = std::fopen((s.dir.root() + "/console.txt").c_str(), "wb");
-    config.console = console;
-    config.pause = false;
-    auto run = std::make_unique<RunState>(config);
-    std::string message;
-    try {
-      run_trajid(*run);
-    } catch (const FatalError& e) {
-      message = e.what();
-    }
-    run->files.close_all();
-    std::fclose(console);
-    EXPECT_EQ(message, "cannot write the test output");
+    EXPECT_EQ(fatal_message_of_run(config, s.dir.root()), "cannot write the test output");
     // nothing after the failing trajectory is handed on; its analysis was written
     EXPECT_EQ(failing.seen, (std::vector<std::int32_t>{1, 2, 3}));
     EXPECT_EQ(lines_of(s.read(kAverageReport)).size(), 2u + 3u);

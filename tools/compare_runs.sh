@@ -12,6 +12,7 @@ new=$(realpath "$2")
 gen=$(realpath "$3")
 scratch=${4:-$(mktemp -d)}
 here=$(cd "$(dirname "$0")/.." && pwd)
+mask_script=$here/tools/mask_times.sed
 mkdir -p "$scratch"
 
 # name and make_recording arguments of each recording
@@ -27,11 +28,7 @@ recordings=(
 )
 
 mask() {  # processor-time readings differ from run to run
-  sed -E -e 's/(This run started at) *[-0-9.Ee+]+ /\1 <t> /' \
-    -e 's/(centroids in) *[-0-9.Ee+*]+ (seconds)/\1 <t> \2/' \
-    -e 's/(frames in) *[-0-9.Ee+*]+ +(seconds)/\1 <t> \2/' \
-    -e 's/(time=) *[-0-9.Ee+*]+/\1<t>/' -e 's/(fs_time=) *[-0-9.Ee+*]+/\1<t>/' \
-    -e 's/(start_calc_time=) *[-0-9.Ee+*]+/\1<t>/' -e 's/^( *[0-9]+  Vs= *[-0-9.*]+  tr= *[0-9]+  time=).*/\1<t>/' "$1"
+  sed -E -f "$mask_script" "$1"
 }
 
 run_one() {  # exe dir
