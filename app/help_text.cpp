@@ -118,6 +118,13 @@ EXIT STATUS
      cannot read (with its line), a capacity reached, not enough memory; --init: a table it
      cannot read (with its row) or an input file that exists already
   2  an unknown option or a stray argument
+  129, 130, 143  ended by SIGHUP, SIGINT (Ctrl-C) or SIGTERM
+  After a run that did not finish, every output file of the run before it is kept as it was; what
+  the unfinished run wrote is left beside it as NAME.partial, which the next run removes.
+
+ENVIRONMENT
+  TRAJID_THREADS=1  fit, analyse and write each trajectory on the search's own thread (by
+                    default a second thread does that work; the files are the same either way)
 
 WHAT TO EXPECT
   Track files write y as y_pixels - y: right for centroids measured from the bottom edge of the
