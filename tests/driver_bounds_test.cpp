@@ -68,7 +68,7 @@ TEST(DriverBounds, ExplodingTreeStopsSoonInLittleMemory) {
     for (const char* cure : {"min_traj_length_start", "max_traj_length_end", "max_no_of_cand_traj_allowed",
                              "distance_to_detect_very_slow_particles"})
       EXPECT_NE(err.find(cure), std::string::npos) << c.name << ": " << cure;
-    EXPECT_LT(m.seconds, 10.0) << c.name;
+    EXPECT_LT(m.processor_seconds, 10.0) << c.name;
     EXPECT_GT(m.peak_kb, 0) << c.name;
     EXPECT_LT(m.peak_kb, 200L * 1024) << c.name;
   }

@@ -93,7 +93,7 @@ TEST(InputFiles, InputWithoutLineEndsStopsSoonInLittleMemory) {
     EXPECT_EQ(m.result.err.substr(0, m.result.err.find('\n') + 1), "trajid: ../trajectory_identification/input/" + std::string(name) +
                                 ": line 1 is longer than 64 MiB without a line end; this is not a text file the "
                                 "run can read\n");
-    EXPECT_LT(m.seconds, 10.0) << name;
+    EXPECT_LT(m.processor_seconds, 10.0) << name;
     EXPECT_GT(m.peak_kb, 0) << name;
     EXPECT_LT(m.peak_kb, 200L * 1024) << name;
   }

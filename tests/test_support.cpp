@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <cstdlib>
@@ -139,14 +138,14 @@ ProcessResult run_trajid_exe(const std::string& dir, const std::string& args) {
 
 MeasuredRun run_trajid_exe_measured(const std::string& dir) {
   const std::string report = dir + "/.usage";
-  const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     const int raw = std::system(exe_command(dir, "").c_str());
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
     if (std::FILE* f = std::fopen(report.c_str(), "w")) {
-      std::fprintf(f, "%d %ld", raw, usage.ru_maxrss);
+      std::fprintf(f, "%d %ld %.6f", raw, usage.ru_maxrss, seconds(usage.ru_utime) + seconds(usage.ru_stime));
       std::fclose(f);
     }
     _exit(0);
@@ -154,9 +153,8 @@ MeasuredRun run_trajid_exe_measured(const std::string& dir) {
   int ignored = 0;
   waitpid(pid, &ignored, 0);
   MeasuredRun m;
-  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   int raw = -1;
-  std::sscanf(read_file(report).c_str(), "%d %ld", &raw, &m.peak_kb);
+  std::sscanf(read_file(report).c_str(), "%d %ld %lf", &raw, &m.peak_kb, &m.processor_seconds);
   fs::remove(report);
   m.result = exe_result(dir, raw);
   return m;

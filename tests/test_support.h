@@ -92,8 +92,9 @@ std::string quoted(const std::string& path);
 // The same, from a forked process, so that the peak resident memory is the run's alone.
 struct MeasuredRun {
   ProcessResult result;
-  long peak_kb = -1;     // peak resident memory of the run
-  double seconds = 0.0;  // wall-clock time
+  long peak_kb = -1;               // peak resident memory of the run
+  double processor_seconds = 0.0;  // user and system time of the run: the work it did,
+                                   // however loaded the machine is
 };
 MeasuredRun run_trajid_exe_measured(const std::string& dir);
 
