@@ -102,7 +102,11 @@ class AnalysisRun {
   void write_class_tracks() {
     ClassTrackOutputs files{};
     for (std::size_t i = 0; i < kClassTrackFiles.size(); ++i) files[i] = &run.out(kClassTrackFiles[i].file);
-    trajid::write_class_tracks(run.par(), reals(), averages(), colour(), run.state().analysis.track_vertical, files);
+    // as the run does: each trajectory once analysed, then the end of the identification
+    ClassTracks tracks;
+    const TrackVertical vertical = run.state().analysis.track_vertical;
+    for (std::int32_t k = 1; k <= reals().traj_no; ++k) tracks.accept(run.par(), reals(), averages(), vertical, files, k);
+    tracks.finish(run.par(), reals(), averages(), vertical, files, colour());
   }
 
   Params& par() { return run.par(); }

@@ -187,7 +187,37 @@ TEST(ClassFiles, LengthAndSpeedClasses) {
   // class palette: 0.9 m/s is 45 % of the scale (02FA47), 1.0 m/s 50 % (02FF35)
   EXPECT_EQ(a.lines(kTrackLenGt10).at(0), "Track        1   02FA47");
   EXPECT_EQ(a.lines(kTrackVelLt90).back().substr(0, 14), "Point       20");
-  EXPECT_EQ(a.colour(), "FC6B30");  // 1.8 m/s: 90 % of the scale
+  EXPECT_EQ(a.lines(kTrackLenGt10).at(0).substr(0, 14), "Track        1");
+  EXPECT_EQ(a.lines(kTrackLenGt10).back().substr(0, 14), "Point       11");
+  const std::vector<std::string> gt10 = a.lines(kTrackLenGt10);
+  EXPECT_EQ(gt10.at(gt10.size() - 12), "Track        8   FC6B30");  // 1.8 m/s: 90 % of the scale
+}
+
+TEST(ClassFiles, TrackWithoutSpeedTakesTheColourBefore) {
+  // a speed that is not a number has no colour: the track takes the one before it; the
+  // first track the analysis' colour after its last track
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    std::vector<float> speeds;
+    std::vector<std::string> colours;
+  };
+  const std::vector<Case> cases = {
+      {{nan, nan, 0.9f, nan}, {"ABCDEF", "ABCDEF", "02FA47", "02FA47"}},
+      {{0.9f, nan, 1.0f, nan}, {"02FA47", "02FA47", "02FF35", "02FF35"}},
+  };
+  for (const Case& c : cases) {
+    AnalysisRun a;
+    for (const float v : c.speeds) {
+      const std::int32_t k = a.accept({{1, 1}, {2, 2}, {3, 3}}, 1);
+      a.averages().traj_average_speed(k) = v;
+    }
+    a.colour() = "ABCDEF";
+    a.write_class_tracks();
+    std::vector<std::string> colours;
+    for (const std::string& line : a.lines(kTrackLenLt10))
+      if (line.rfind("Track ", 0) == 0) colours.push_back(line.substr(17));
+    EXPECT_EQ(colours, c.colours) << c.speeds.front();
+  }
 }
 
 TEST(ClassFiles, SpeedClassBoundsAreExclusive) {

@@ -1,5 +1,6 @@
 #include "analysis/mtrackj.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/palettes.h"
@@ -23,11 +24,24 @@ void write_track(OutFile& out, const RealTrajectoryStore& st, float y_pixels, Tr
   static constexpr CompiledLayout<R"("Point ",I8,1X,F6.1,1X,F6.1,1X,"1.0",1X,I7,1X,"1.0")"> point_line;
   out.line(track_line, traj_no, colour);
   const std::int32_t n = st.real_traj_length(traj_no);
-  for (std::int32_t j = 1; j <= n; ++j) {
-    const std::int32_t c = st.real_traj(traj_no, j);
-    // the vertical coordinate counts from the other edge of the frame
-    const float y = vertical == TrackVertical::AsRead ? st.y(c) : y_pixels - st.y(c);
-    out.line(point_line, j, st.x(c), y, st.frame(c));
+  // The points of a trajectory lie a frame's worth of centroids apart: each is looked up
+  // in a tight loop first, so that the look-ups overlap, and only then formatted.
+  constexpr std::int32_t kChunk = 64;
+  float xs[kChunk], ys[kChunk];
+  std::int32_t frames[kChunk];
+  for (std::int32_t from = 1; from <= n; from += kChunk) {
+    const std::int32_t count = std::min(kChunk, n - from + 1);
+    for (std::int32_t i = 0; i < count; ++i) {
+      const std::int32_t c = st.real_traj(traj_no, from + i);
+      xs[i] = st.x(c);
+      ys[i] = st.y(c);
+      frames[i] = st.frame(c);
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+      // the vertical coordinate counts from the other edge of the frame
+      const float y = vertical == TrackVertical::AsRead ? ys[i] : y_pixels - ys[i];
+      out.line(point_line, from + i, xs[i], y, frames[i]);
+    }
   }
 }
 
@@ -45,17 +59,37 @@ void write_real_track(const Params& par, const RealTrajectoryStore& reals, std::
   write_track(out, reals, par.y_pixels, vertical, colour, traj_no);
 }
 
-void write_class_tracks(const Params& par, const RealTrajectoryStore& reals, const TrajectoryAverages& averages,
-                        std::string& colour, TrackVertical vertical, const ClassTrackOutputs& files) {
-  if (!par.class_files_on()) return;
+namespace {
+
+// Track k, coloured on the class scale, to each class file that holds it.
+void write_class_track(const Params& par, const RealTrajectoryStore& reals, const TrajectoryAverages& averages,
+                       std::string& colour, TrackVertical vertical, const ClassTrackOutputs& files, std::int32_t k) {
   const float high = par.coloring_speed_high;
-  for (std::int32_t k = 1; k <= reals.traj_no; ++k) {
-    const std::int32_t n = reals.real_traj_length(k);
-    const float v = averages.traj_average_speed(k);
-    set_colour(colour, scaled_palette_colour(ScaledPalette::Class, std::fabs(v), par.coloring_speed_low, high));
-    for (std::size_t i = 0; i < kClassTrackFiles.size(); ++i)
-      if (kClassTrackFiles[i].holds(n, v, high)) write_track(*files[i], reals, par.y_pixels, vertical, colour, k);
+  const std::int32_t n = reals.real_traj_length(k);
+  const float v = averages.traj_average_speed(k);
+  set_colour(colour, scaled_palette_colour(ScaledPalette::Class, std::fabs(v), par.coloring_speed_low, high));
+  for (std::size_t i = 0; i < kClassTrackFiles.size(); ++i)
+    if (kClassTrackFiles[i].holds(n, v, high)) write_track(*files[i], reals, par.y_pixels, vertical, colour, k);
+}
+
+}  // namespace
+
+void ClassTracks::accept(const Params& par, const RealTrajectoryStore& reals, const TrajectoryAverages& averages,
+                         TrackVertical vertical, const ClassTrackOutputs& files, std::int32_t traj_no) {
+  if (!par.class_files_on() || at_end_) return;
+  if (traj_no == 1 && scaled_palette_colour(ScaledPalette::Class, std::fabs(averages.traj_average_speed(1)),
+                                            par.coloring_speed_low, par.coloring_speed_high) == nullptr) {
+    at_end_ = true;
+    return;
   }
+  write_class_track(par, reals, averages, colour_, vertical, files, traj_no);
+}
+
+void ClassTracks::finish(const Params& par, const RealTrajectoryStore& reals, const TrajectoryAverages& averages,
+                         TrackVertical vertical, const ClassTrackOutputs& files, std::string& last_colour) {
+  if (!par.class_files_on() || !at_end_) return;
+  for (std::int32_t k = 1; k <= reals.traj_no; ++k)
+    write_class_track(par, reals, averages, last_colour, vertical, files, k);
 }
 
 }  // namespace trajid

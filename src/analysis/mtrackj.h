@@ -51,9 +51,24 @@ inline constexpr std::array<ClassTrackFile, 7> kClassTrackFiles = {{
 // The open class files, in the order of kClassTrackFiles.
 using ClassTrackOutputs = std::array<OutFile*, kClassTrackFiles.size()>;
 
-// After the identification, when the class files are switched on: every trajectory,
-// coloured on the class scale, to each class file that holds it.
-void write_class_tracks(const Params& par, const RealTrajectoryStore& reals, const TrajectoryAverages& averages,
-                        std::string& colour, TrackVertical vertical, const ClassTrackOutputs& files);
+// When the class files are switched on: every trajectory, coloured on the class scale, to
+// each class file that holds it, in the order accepted. A track whose speed has no colour
+// takes the colour of the track before; the first one takes the analysis' last colour,
+// which is known only at the end of the run. So the tracks are written as the
+// trajectories are analysed when the first trajectory has a colour of its own, and all
+// after the identification otherwise; the files are the same either way.
+class ClassTracks {
+ public:
+  // Trajectory traj_no, accepted in order from 1, has just been analysed.
+  void accept(const Params& par, const RealTrajectoryStore& reals, const TrajectoryAverages& averages,
+              TrackVertical vertical, const ClassTrackOutputs& files, std::int32_t traj_no);
+  // After the identification; last_colour: the analysis' colour after the last track.
+  void finish(const Params& par, const RealTrajectoryStore& reals, const TrajectoryAverages& averages,
+              TrackVertical vertical, const ClassTrackOutputs& files, std::string& last_colour);
+
+ private:
+  bool at_end_ = false;  // the first trajectory had no colour of its own
+  std::string colour_;
+};
 
 }  // namespace trajid

@@ -30,6 +30,12 @@ namespace {
 
 constexpr CompiledLayout<R"("")"> empty_line;
 
+ClassTrackOutputs class_track_outputs(FileSet& files) {
+  ClassTrackOutputs out{};
+  for (std::size_t i = 0; i < kClassTrackFiles.size(); ++i) out[i] = &files[kClassTrackFiles[i].file];
+  return out;
+}
+
 // The analysis first, then every further output, in order.
 class ConsumerChain : public RealTrajectoryConsumer {
  public:
@@ -128,10 +134,12 @@ void announce_search(RunState& run) {
 
 AnalysisConsumer::AnalysisConsumer(RunState& run)
     : run_(run), files_{run.files[kSpeedAngleReport], run.files[kRawData],     run.files[kFittedAverageReport],
-                        run.files[kAverageReport],    run.files[kTrackFitted], run.files[kTrackReal]} {}
+                        run.files[kAverageReport],    run.files[kTrackFitted], run.files[kTrackReal]},
+      class_files_(class_track_outputs(run.files)) {}
 
 void AnalysisConsumer::accept(const RealTrajectoryStore& reals, std::int32_t traj_no) {
   analyze_real_trajectory(run_.par, reals, traj_no, run_.analysis, run_.data.averages, files_);
+  run_.class_tracks.accept(run_.par, reals, run_.data.averages, run_.analysis.track_vertical, class_files_, traj_no);
 }
 
 RunState::RunState(const RunConfig& run_config) : config(run_config) {
@@ -194,10 +202,8 @@ void finish_run(RunState& run) {
   FileSet& files = run.files;
   const RunData& data = run.data;
   run.statistics = speed_statistics(data.reals, data.averages, files.console, files[kRecordedScreen]);
-  ClassTrackOutputs class_files{};
-  for (std::size_t i = 0; i < kClassTrackFiles.size(); ++i) class_files[i] = &files[kClassTrackFiles[i].file];
-  write_class_tracks(run.par, data.reals, data.averages, run.analysis.track_colour, run.analysis.track_vertical,
-                     class_files);
+  run.class_tracks.finish(run.par, data.reals, data.averages, run.analysis.track_vertical, class_track_outputs(files),
+                         run.analysis.track_colour);
   files.write_closing_lines();
 
   audible_signal(1000, 500);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/mtrackj.h"
 #include "analysis/statistics.h"
 #include "analysis/trajectory_analysis.h"
 #include "data/output_files.h"
@@ -76,6 +77,7 @@ struct RunState {
   OutFile& progress_console() { return config.quiet ? muted_ : files.console; }
   RunData data;
   AnalysisWork analysis;
+  ClassTracks class_tracks;
   // processor-time readings, seconds: run start and search start
   float t0 = 0.0f;
   float t2 = 0.0f;
@@ -101,6 +103,7 @@ class AnalysisConsumer : public RealTrajectoryConsumer {
  private:
   RunState& run_;
   AnalysisFiles files_;
+  ClassTrackOutputs class_files_;
 };
 
 // Opens the file set, reads the parameters (with the pause), allocates the tables, reads
