@@ -105,8 +105,10 @@ class AnalysisRun {
     // as the run does: each trajectory once analysed, then the end of the identification
     ClassTracks tracks;
     const TrackVertical vertical = run.state().analysis.track_vertical;
-    for (std::int32_t k = 1; k <= reals().traj_no; ++k) tracks.accept(run.par(), reals(), averages(), vertical, files, k);
-    tracks.finish(run.par(), reals(), averages(), vertical, files, colour());
+    TrackPoints& points = run.state().analysis.track_points;
+    for (std::int32_t k = 1; k <= reals().traj_no; ++k)
+      tracks.accept(run.par(), reals(), averages(), vertical, points, files, k);
+    tracks.finish(run.par(), reals(), averages(), vertical, points, files, colour());
   }
 
   Params& par() { return run.par(); }

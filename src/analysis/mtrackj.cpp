@@ -18,11 +18,11 @@ void set_colour(std::string& track_colour, const char* colour) {
 
 }  // namespace
 
-void write_track(OutFile& out, const RealTrajectoryStore& st, float y_pixels, TrackVertical vertical,
-                 const std::string& colour, std::int32_t traj_no) {
-  static constexpr CompiledLayout<R"("Track ",I8,3X,A6)"> track_line;
+std::string_view TrackPoints::lines(const RealTrajectoryStore& st, float y_pixels, TrackVertical vertical,
+                                    std::int32_t traj_no) {
+  if (reals_ == &st && traj_no_ == traj_no && y_pixels_ == y_pixels && vertical_ == vertical) return text_;
   static constexpr CompiledLayout<R"("Point ",I8,1X,F6.1,1X,F6.1,1X,"1.0",1X,I7,1X,"1.0")"> point_line;
-  out.line(track_line, traj_no, colour);
+  text_.clear();
   const std::int32_t n = st.real_traj_length(traj_no);
   // The points of a trajectory lie a frame's worth of centroids apart: each is looked up
   // in a tight loop first, so that the look-ups overlap, and only then formatted.
@@ -40,56 +40,72 @@ void write_track(OutFile& out, const RealTrajectoryStore& st, float y_pixels, Tr
     for (std::int32_t i = 0; i < count; ++i) {
       // the vertical coordinate counts from the other edge of the frame
       const float y = vertical == TrackVertical::AsRead ? ys[i] : y_pixels - ys[i];
-      out.line(point_line, from + i, xs[i], y, frames[i]);
+      point_line.write(text_, from + i, xs[i], y, frames[i]);
     }
   }
+  reals_ = &st;
+  traj_no_ = traj_no;
+  y_pixels_ = y_pixels;
+  vertical_ = vertical;
+  return text_;
+}
+
+void write_track(OutFile& out, TrackPoints& points, const RealTrajectoryStore& st, float y_pixels,
+                 TrackVertical vertical, const std::string& colour, std::int32_t traj_no) {
+  static constexpr CompiledLayout<R"("Track ",I8,3X,A6)"> track_line;
+  out.line(track_line, traj_no, colour);
+  out.lines(points.lines(st, y_pixels, vertical, traj_no));
 }
 
 void write_fitted_track(const Params& par, const RealTrajectoryStore& reals, std::int32_t traj_no,
                         const TrajectoryAverages& averages, std::string& colour, TrackVertical vertical,
-                        OutFile& out) {
+                        TrackPoints& points, OutFile& out) {
   set_colour(colour, fitted_palette_colour(std::fabs(averages.traj_average_speed(traj_no))));
-  write_track(out, reals, par.y_pixels, vertical, colour, traj_no);
+  write_track(out, points, reals, par.y_pixels, vertical, colour, traj_no);
 }
 
 void write_real_track(const Params& par, const RealTrajectoryStore& reals, std::int32_t traj_no,
-                      const TrajectoryAverages& averages, std::string& colour, TrackVertical vertical, OutFile& out) {
+                      const TrajectoryAverages& averages, std::string& colour, TrackVertical vertical,
+                      TrackPoints& points, OutFile& out) {
   set_colour(colour, scaled_palette_colour(ScaledPalette::Real, std::fabs(averages.traj_average_speed(traj_no)),
                                            par.coloring_speed_low, par.coloring_speed_high));
-  write_track(out, reals, par.y_pixels, vertical, colour, traj_no);
+  write_track(out, points, reals, par.y_pixels, vertical, colour, traj_no);
 }
 
 namespace {
 
 // Track k, coloured on the class scale, to each class file that holds it.
 void write_class_track(const Params& par, const RealTrajectoryStore& reals, const TrajectoryAverages& averages,
-                       std::string& colour, TrackVertical vertical, const ClassTrackOutputs& files, std::int32_t k) {
+                       std::string& colour, TrackVertical vertical, TrackPoints& points, const ClassTrackOutputs& files,
+                       std::int32_t k) {
   const float high = par.coloring_speed_high;
   const std::int32_t n = reals.real_traj_length(k);
   const float v = averages.traj_average_speed(k);
   set_colour(colour, scaled_palette_colour(ScaledPalette::Class, std::fabs(v), par.coloring_speed_low, high));
   for (std::size_t i = 0; i < kClassTrackFiles.size(); ++i)
-    if (kClassTrackFiles[i].holds(n, v, high)) write_track(*files[i], reals, par.y_pixels, vertical, colour, k);
+    if (kClassTrackFiles[i].holds(n, v, high)) write_track(*files[i], points, reals, par.y_pixels, vertical, colour, k);
 }
 
 }  // namespace
 
 void ClassTracks::accept(const Params& par, const RealTrajectoryStore& reals, const TrajectoryAverages& averages,
-                         TrackVertical vertical, const ClassTrackOutputs& files, std::int32_t traj_no) {
+                         TrackVertical vertical, TrackPoints& points, const ClassTrackOutputs& files,
+                         std::int32_t traj_no) {
   if (!par.class_files_on() || at_end_) return;
   if (traj_no == 1 && scaled_palette_colour(ScaledPalette::Class, std::fabs(averages.traj_average_speed(1)),
                                             par.coloring_speed_low, par.coloring_speed_high) == nullptr) {
     at_end_ = true;
     return;
   }
-  write_class_track(par, reals, averages, colour_, vertical, files, traj_no);
+  write_class_track(par, reals, averages, colour_, vertical, points, files, traj_no);
 }
 
 void ClassTracks::finish(const Params& par, const RealTrajectoryStore& reals, const TrajectoryAverages& averages,
-                         TrackVertical vertical, const ClassTrackOutputs& files, std::string& last_colour) {
+                         TrackVertical vertical, TrackPoints& points, const ClassTrackOutputs& files,
+                         std::string& last_colour) {
   if (!par.class_files_on() || !at_end_) return;
   for (std::int32_t k = 1; k <= reals.traj_no; ++k)
-    write_class_track(par, reals, averages, last_colour, vertical, files, k);
+    write_class_track(par, reals, averages, last_colour, vertical, points, files, k);
 }
 
 }  // namespace trajid

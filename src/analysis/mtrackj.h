@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "data/output_files.h"
 #include "data/params.h"
@@ -18,20 +19,36 @@ class OutFile;
 // vertical axis of the images.
 enum class TrackVertical : std::uint8_t { FromOtherEdge, AsRead };
 
-// Track traj_no in the given colour: the Track line, then one Point line per point, the
-// vertical coordinate y_pixels - y (or y as read).
-void write_track(OutFile& out, const RealTrajectoryStore& reals, float y_pixels, TrackVertical vertical,
-                 const std::string& colour, std::int32_t traj_no);
+// The Point lines of a track: one per point, the vertical coordinate y_pixels - y (or y as
+// read). A trajectory goes to several track files with the same points; they are
+// formatted once, for the trajectory asked last.
+class TrackPoints {
+ public:
+  std::string_view lines(const RealTrajectoryStore& reals, float y_pixels, TrackVertical vertical,
+                         std::int32_t traj_no);
+
+ private:
+  std::string text_;
+  const RealTrajectoryStore* reals_ = nullptr;
+  std::int32_t traj_no_ = 0;
+  float y_pixels_ = 0.0f;
+  TrackVertical vertical_ = TrackVertical::FromOtherEdge;
+};
+
+// Track traj_no in the given colour: the Track line, then its Point lines.
+void write_track(OutFile& out, TrackPoints& points, const RealTrajectoryStore& reals, float y_pixels,
+                 TrackVertical vertical, const std::string& colour, std::int32_t traj_no);
 
 // Colours the track on the fixed scale from its fitted average speed and writes it to the
 // fitted-track file (right after the fitted average).
 void write_fitted_track(const Params& par, const RealTrajectoryStore& reals, std::int32_t traj_no,
                         const TrajectoryAverages& averages, std::string& colour, TrackVertical vertical,
-                        OutFile& out);
+                        TrackPoints& points, OutFile& out);
 // Colours the track on the real scale from its average speed and writes it to the
 // real-track file (right after the unfitted average).
 void write_real_track(const Params& par, const RealTrajectoryStore& reals, std::int32_t traj_no,
-                      const TrajectoryAverages& averages, std::string& colour, TrackVertical vertical, OutFile& out);
+                      const TrajectoryAverages& averages, std::string& colour, TrackVertical vertical,
+                      TrackPoints& points, OutFile& out);
 
 // The class files: which trajectories each receives, by length n and average speed v
 // (high: coloring_speed_high).
@@ -61,10 +78,10 @@ class ClassTracks {
  public:
   // Trajectory traj_no, accepted in order from 1, has just been analysed.
   void accept(const Params& par, const RealTrajectoryStore& reals, const TrajectoryAverages& averages,
-              TrackVertical vertical, const ClassTrackOutputs& files, std::int32_t traj_no);
+              TrackVertical vertical, TrackPoints& points, const ClassTrackOutputs& files, std::int32_t traj_no);
   // After the identification; last_colour: the analysis' colour after the last track.
   void finish(const Params& par, const RealTrajectoryStore& reals, const TrajectoryAverages& averages,
-              TrackVertical vertical, const ClassTrackOutputs& files, std::string& last_colour);
+              TrackVertical vertical, TrackPoints& points, const ClassTrackOutputs& files, std::string& last_colour);
 
  private:
   bool at_end_ = false;  // the first trajectory had no colour of its own

@@ -94,9 +94,11 @@ void analyze_real_trajectory(const Params& par, const RealTrajectoryStore& st, s
   fitted_average(st, fit, traj_no, n, fitted_speed_sum, averages, files.fitted_average);
   work.rows.fitted_average_speed = averages.traj_average_speed(traj_no);
   work.rows.fitted_average_angle = averages.traj_average_angle(traj_no);
-  write_fitted_track(par, st, traj_no, averages, work.track_colour, work.track_vertical, files.fitted_track);
+  write_fitted_track(par, st, traj_no, averages, work.track_colour, work.track_vertical, work.track_points,
+                     files.fitted_track);
   unfitted_average(par, st, traj_no, n, averages, files.average);
-  write_real_track(par, st, traj_no, averages, work.track_colour, work.track_vertical, files.real_track);
+  write_real_track(par, st, traj_no, averages, work.track_colour, work.track_vertical, work.track_points,
+                   files.real_track);
 }
 
 }  // namespace trajid

@@ -33,6 +33,7 @@ struct AnalysisWork {
   SegmentRows rows;
   std::string track_colour = "6628F2";
   TrackVertical track_vertical = TrackVertical::FromOtherEdge;
+  TrackPoints track_points;  // of the trajectory last written to a track file
 
   void reserve(const Params& par) {
     fit.reserve(par.MAX_TRAJ_LENGTH, par.order_of_polynomial_for_curve_fitting_trajectories);

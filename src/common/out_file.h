@@ -51,6 +51,11 @@ class OutFile {
   }
   // A line of text as it stands (no blank added), ended by a line feed.
   void text(std::string_view s);
+  // Whole lines as they stand, their line feeds included.
+  void lines(std::string_view s) {
+    append(s);
+    after_write();
+  }
   // Free form: one blank, then the items separated by blanks. No items: a single blank.
   void free(std::initializer_list<Value> items);
 

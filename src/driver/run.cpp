@@ -139,7 +139,8 @@ AnalysisConsumer::AnalysisConsumer(RunState& run)
 
 void AnalysisConsumer::accept(const RealTrajectoryStore& reals, std::int32_t traj_no) {
   analyze_real_trajectory(run_.par, reals, traj_no, run_.analysis, run_.data.averages, files_);
-  run_.class_tracks.accept(run_.par, reals, run_.data.averages, run_.analysis.track_vertical, class_files_, traj_no);
+  run_.class_tracks.accept(run_.par, reals, run_.data.averages, run_.analysis.track_vertical,
+                           run_.analysis.track_points, class_files_, traj_no);
 }
 
 RunState::RunState(const RunConfig& run_config) : config(run_config) {
@@ -202,8 +203,8 @@ void finish_run(RunState& run) {
   FileSet& files = run.files;
   const RunData& data = run.data;
   run.statistics = speed_statistics(data.reals, data.averages, files.console, files[kRecordedScreen]);
-  run.class_tracks.finish(run.par, data.reals, data.averages, run.analysis.track_vertical, class_track_outputs(files),
-                         run.analysis.track_colour);
+  run.class_tracks.finish(run.par, data.reals, data.averages, run.analysis.track_vertical, run.analysis.track_points,
+                         class_track_outputs(files), run.analysis.track_colour);
   files.write_closing_lines();
 
   audible_signal(1000, 500);
