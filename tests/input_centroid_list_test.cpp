@@ -130,19 +130,33 @@ TEST(CentroidList, ErrorsEndTheRun) {
       {head + "1 0 1 1 0 1\n2 0 1 1 0 " + std::string(10'000'000, '9') + "\n", "100",
        {"line 3", "\"" + std::string(40, '9') + "...\" (10000000 characters)", "data line 2"}},
       {"", "100", {"empty"}},
+      // a list read in one pass reports its faults in the order of a counting pass and a
+      // loading pass: an unreadable line, then too many lines, then the frame order
+      {head + "1 0 1 1 0 2\n2 0 1 1 0 1\n3 0 x 1 0 2\n", "100", {"line 4", "\"x\"", "data line 3"}},
+      {head + "1 0 1 1 0 2\n2 0 1 1 0 1\n3 0 1 1 0 2\n", "2", {"3 data lines", "TOTAL_NUMBER_OF_CENTROIDS = 2"}},
+      {head + "1 0 1 1 0 2\n2 0 1 1 0 1\n3 0 1 1 0 0\n", "100", {"line 3 ", "data line 2", "frame number 1"}},
+      {head + "1 0 1 1 0 1\n2 0 1 1 0 1\n3 0 1 1 0 2\n4 0 1 1 0 1\n", "3", {"4 data lines"}},
   };
   for (const Case& c : cases) {
-    test::ParamText par;
-    par.window = "1 2";
-    par.total_centroids = c.total_centroids;
-    par.debugging = "1";
-    test::WholeRun run(par, c.list, "Slice Count\n1 1 1 1 1\n2 1 1 1 1\n");
-    EXPECT_EQ(run.result.status, 1) << c.list.substr(0, 100);
-    EXPECT_LT(run.result.err.find('\n'), 400u);  // the message; then where the outputs were left
-    EXPECT_NE(run.result.err.find("Centroid_input_for_Traj_Ident.txt"), std::string::npos) << run.result.err;
-    for (const std::string& part : c.message)
-      EXPECT_NE(run.result.err.find(part), std::string::npos) << "missing \"" << part << "\" in " << run.result.err;
-    EXPECT_EQ(run.result.out.find("Finished reading the centroid file;"), std::string::npos);
+    std::string first_message;
+    // with the debugging echoes the list is read in two passes, otherwise in one
+    for (const char* debugging : {"1", "0"}) {
+      test::ParamText par;
+      par.window = "1 2";
+      par.total_centroids = c.total_centroids;
+      par.debugging = debugging;
+      test::WholeRun run(par, c.list, "Slice Count\n1 1 1 1 1\n2 1 1 1 1\n");
+      const std::string what = c.list.substr(0, 100) + " (debugging " + debugging + ")";
+      EXPECT_EQ(run.result.status, 1) << what;
+      EXPECT_LT(run.result.err.find('\n'), 400u);  // the message; then where the outputs were left
+      EXPECT_NE(run.result.err.find("Centroid_input_for_Traj_Ident.txt"), std::string::npos) << run.result.err;
+      for (const std::string& part : c.message)
+        EXPECT_NE(run.result.err.find(part), std::string::npos) << "missing \"" << part << "\" in " << run.result.err;
+      EXPECT_EQ(run.result.out.find("Finished reading the centroid file;"), std::string::npos);
+      const std::string message = run.result.err.substr(0, run.result.err.find('\n'));
+      if (first_message.empty()) first_message = message;
+      EXPECT_EQ(message, first_message) << what;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "input/centroid_list.h"
 
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "common/fatal.h"
@@ -119,6 +120,71 @@ void load_centroid_lines(FreeFormReader& in, bool five_columns, std::int32_t n, 
   } catch (const ReadError& e) {
     data_line_failed(in, e, i, five_columns);
   }
+  finish_table(st, n);
+}
+
+namespace {
+
+// A frame number out of order, kept until the whole list has been checked.
+struct FrameOrderFault {
+  long line = 0;
+  std::int64_t data_line = 0;
+  std::int32_t prev = 0, frame = 0;
+};
+
+// Both passes in one: counts every data line and loads them into centroid numbers 1..
+// while they fit the table (up to capacity). Only checks the lines after a frame number
+// out of order, which is returned in fault, so that the errors come in the order of the
+// two passes: an unreadable line first, then too many lines, then the frame order.
+std::int64_t count_and_load(FreeFormReader& in, bool five_columns, std::int64_t capacity, CentroidTable& st,
+                            CentroidStatus& status, std::optional<FrameOrderFault>& fault) {
+  constexpr std::int64_t kMaxCentroids = std::numeric_limits<std::int32_t>::max();
+  using Kind = FreeFormReader::Slot::Kind;
+  const FreeFormReader::Slot ci = FreeFormReader::Slot::checked(Kind::I32), cr = FreeFormReader::Slot::checked(Kind::F32);
+  read_header(in, 3);
+  std::int32_t label = 0, ignored = 0, frame = 0;
+  float x = 0.0f, y = 0.0f;
+  std::int32_t prev_frame = 1;
+  std::int64_t count = 0;
+  try {
+    while (!in.at_end()) {
+      if (count == kMaxCentroids)
+        fatal(in.name() + ": more than 2147483647 data lines; centroid numbers are 32-bit");
+      ++count;
+      if (fault || count > capacity) {
+        if (five_columns) {
+          in.read({ci, ci, cr, cr, ci});
+        } else {
+          in.read({ci, ci, cr, cr, ci, ci});
+        }
+        continue;
+      }
+      if (five_columns) {
+        in.read({label, ignored, x, y, frame});
+      } else {
+        in.read({label, ignored, x, y, ignored, frame});
+      }
+      if (frame < prev_frame) {
+        fault = FrameOrderFault{in.record_line(), count, prev_frame, frame};
+        continue;
+      }
+      const auto i = static_cast<std::int32_t>(count);
+      st.centroid_label(i) = label;
+      st.x(i) = x;
+      st.y(i) = y;
+      st.frame_of_centroid(i) = frame;
+      status.status_centroid(i) = STATUS_FREE;
+      prev_frame = frame;
+    }
+  } catch (const ReadError& e) {
+    data_line_failed(in, e, count, five_columns);
+  }
+  return count;
+}
+
+}  // namespace
+
+void finish_table(CentroidTable& st, std::int32_t n) {
   st.total_no_centroids = n;
   // The frame before the first centroid: frame 1 when the list starts there, otherwise 0
   // (the frame index treats frames 1..F-1 before a first frame F as a gap).
@@ -131,7 +197,11 @@ void read_centroid_list(const Params& par, FreeFormReader& in, OutFile& console,
 
   console.free({"Counting total_no_centroids in the number_of_frames_to_analyze, which is:",
                 par.number_of_frames_to_analyze, "  frames"});
-  const std::int64_t count = count_centroid_lines(in, five_columns, trace ? &trace->counting_echo : nullptr);
+  // with the debugging echoes, which show each pass, in two passes
+  std::optional<FrameOrderFault> fault;
+  const std::int64_t count =
+      trace ? count_centroid_lines(in, five_columns, &trace->counting_echo)
+            : count_and_load(in, five_columns, par.TOTAL_NUMBER_OF_CENTROIDS, centroids, status, fault);
   console.free({"******************"});
   console.free({"Number of frames to be analyzed is", par.number_of_frames_to_analyze});
   console.free({"The total number of centroids is in all frames is", count});
@@ -141,9 +211,14 @@ void read_centroid_list(const Params& par, FreeFormReader& in, OutFile& console,
           " data lines, more than TOTAL_NUMBER_OF_CENTROIDS = " + std::to_string(par.TOTAL_NUMBER_OF_CENTROIDS) +
           " of the parameter file; raise TOTAL_NUMBER_OF_CENTROIDS to at least " + std::to_string(count));
 
-  in.rewind();
-  load_centroid_lines(in, five_columns, static_cast<std::int32_t>(count), centroids, status,
-                      trace ? &trace->centroid_echo : nullptr);
+  if (trace) {
+    in.rewind();
+    load_centroid_lines(in, five_columns, static_cast<std::int32_t>(count), centroids, status,
+                        &trace->centroid_echo);
+  } else {
+    if (fault) frame_order_failed(in, fault->line, fault->data_line, fault->prev, fault->frame);
+    finish_table(centroids, static_cast<std::int32_t>(count));
+  }
   console.free({"Finished reading the centroid file;"});
 }
 

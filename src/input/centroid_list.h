@@ -1,7 +1,8 @@
 #pragma once
 // The centroid list: a header line, then one data line per centroid (label, an ignored
-// integer, x, y, [an ignored integer,] frame). Read twice: a counting pass that finds the
-// number of data lines, and a loading pass that stores line i as centroid number i.
+// integer, x, y, [an ignored integer,] frame). Data line i becomes centroid number i. Read
+// in one pass that counts the data lines and loads them; with the debugging echoes, which
+// show a counting pass and a loading pass, in those two passes.
 #include <cstdint>
 
 #include "common/free_form_reader.h"
@@ -23,7 +24,8 @@ struct CentroidListTrace {
 void read_centroid_list(const Params& par, FreeFormReader& in, OutFile& console, CentroidTable& centroids,
                         CentroidStatus& status, const CentroidListTrace* trace);
 
-// The two passes, as read_centroid_list runs them (exposed for the read benchmark).
+// The two passes, as read_centroid_list runs them with the debugging echoes (exposed for
+// the read benchmark).
 //
 // Counting pass: reads the header line, then data lines until nothing is left in the file.
 // echo, when given, receives one counting-echo row per data line. Stops the run when a
@@ -36,5 +38,8 @@ std::int64_t count_centroid_lines(FreeFormReader& in, bool five_columns, OutFile
 // centroid. Stops the run at a frame number below 1 or below the frame of the line before.
 void load_centroid_lines(FreeFormReader& in, bool five_columns, std::int32_t n, CentroidTable& centroids,
                          CentroidStatus& status, OutFile* echo);
+
+// n centroids loaded: sets total_no_centroids and entry 0 of frame_of_centroid.
+void finish_table(CentroidTable& centroids, std::int32_t n);
 
 }  // namespace trajid
