@@ -1,5 +1,8 @@
 #include "driver/analysis_thread.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace trajid {
 
 AnalysisThread::AnalysisThread(RealTrajectoryStore& reals, std::int32_t max_traj_length,
@@ -49,15 +52,22 @@ void AnalysisThread::throw_if_failed() {
 
 // The next accepted trajectory may add up to max_traj_length_ imaginary points; their
 // rows must exist before it is accepted, so that the store's vectors never move while the
-// worker reads them.
+// worker reads them. The store doubles while the worker happens to be idle once it is
+// half full, and waits for the worker only when it is full.
 void AnalysisThread::keep_room_for_next() {
   ImaginaryStore& imaginary = reals_.permanent_imaginary;
   const std::int64_t needed = -static_cast<std::int64_t>(reals_.real_imag_counter) + max_traj_length_;
-  if (needed < static_cast<std::int64_t>(imaginary.x.size())) return;
+  const auto size = static_cast<std::int64_t>(imaginary.x.size());
+  if (2 * needed < size) return;
   std::unique_lock<std::mutex> lock(mutex_);
-  wait_idle(lock);
-  throw_if_failed();
-  imaginary.ensure(static_cast<std::int32_t>(-needed));
+  if (needed < size) {
+    if (error_ || count_ != 0 || busy_) return;  // room enough until the worker is idle
+  } else {
+    wait_idle(lock);
+    throw_if_failed();
+  }
+  const std::int64_t rows = std::min<std::int64_t>(std::max(needed, size), std::numeric_limits<std::int32_t>::max());
+  imaginary.ensure(static_cast<std::int32_t>(-rows));
 }
 
 void AnalysisThread::work() {
