@@ -56,17 +56,27 @@ TEST(SearchReach, EveryCentroidTheDsaTestAcceptsIsOffered) {
     par.max_distance_between_cent_of_a_traj = uniform(rng, 5.0f, 60.0f);
     par.distance_to_detect_very_slow_particles = trial % 2 == 0 ? 0.0f : uniform(rng, 0.0f, 8.0f);
     const Point p0{uniform(rng, 70.0f, 130.0f), uniform(rng, 70.0f, 130.0f)};
-    const Point p1{p0.x + uniform(rng, -15.0f, 15.0f), p0.y + uniform(rng, -15.0f, 15.0f)};
-    const float acc_min = uniform(rng, 0.0f, 1.0f), acc_max = uniform(rng, 0.0f, 1.0f);
-    const float angle = uniform(rng, 0.05f, 3.2f);
+    // steps of every length down to none; every fifth trial the step and p0 lie on the
+    // grid of centroids, which puts centroids on the edges of the search area
+    const float step = trial % 7 == 0 ? uniform(rng, 0.0f, 0.01f) : 15.0f;
+    Point p1{p0.x + uniform(rng, -step, step), p0.y + uniform(rng, -step, step)};
+    Point from = p0;
+    if (trial % 5 == 0) {
+      from = {80.0f + 5.0f * static_cast<float>(rng() % 9), 80.0f + 5.0f * static_cast<float>(rng() % 9)};
+      p1 = {from.x + 5.0f * static_cast<float>(rng() % 3) - 5.0f, from.y + 5.0f * static_cast<float>(rng() % 3)};
+    }
+    // Acc_min beyond 2 leaves no inner radius; search angles from none to a half turn
+    const float acc_min = uniform(rng, 0.0f, 2.5f), acc_max = uniform(rng, 0.0f, 1.0f);
+    const float angles[] = {uniform(rng, 0.0f, 0.02f), uniform(rng, 0.05f, 1.6f), uniform(rng, 0.05f, 3.2f)};
+    const float angle = angles[trial % 3];
 
-    std::vector<Disc> discs{dsa_reach(p0, p1, acc_max)};
+    std::vector<Disc> discs{dsa_reach(from, p1, acc_min, acc_max, angle)};
     if (par.distance_to_detect_very_slow_particles > 0.0f)
       discs.push_back(slow_particle_reach(p1, par.distance_to_detect_very_slow_particles));
     h.search().scan.candidates(1, 1, discs, list);
     h.search().scan.offers(1, discs, offers);
     for (std::int32_t c = 1; c <= n; ++c) {
-      const DsaInput in{0, 0, c, p0, p1, ct.point(c), acc_min, acc_max, angle};
+      const DsaInput in{0, 0, c, from, p1, ct.point(c), acc_min, acc_max, angle};
       if (search_DSA(par, nullptr, in) != 'y') continue;
       ++accepted;
       EXPECT_TRUE(offered(list, c)) << "trial " << trial << ": centroid " << c << " accepted but not offered";

@@ -1,5 +1,6 @@
 #include "tracking/dsa_test.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/compiled_layout.h"
@@ -18,6 +19,33 @@ float distance(Point a, Point b) {
 float guarded(float side) { return std::fabs(side) < 1e-5f ? 1e-4f : side; }
 
 }  // namespace
+
+Disc dsa_reach(Point p0, Point p1, float Acc_min, float Acc_max, float ang_search) {
+  const float dx = p1.x - p0.x;
+  const float dy = p1.y - p0.y;
+  const float d01 = std::sqrt(dx * dx + dy * dy);
+  const Disc whole{p0, (2.0f + Acc_max) * d01};
+  const float r_min = (2.0f - Acc_min) * d01;
+  if (!(d01 > 1e-3f) || !(ang_search < 1.5f) || !(whole.radius > 0.0f) || !std::isfinite(whole.radius) ||
+      !std::isfinite(r_min) || !std::isfinite(p0.x) || !std::isfinite(p0.y))
+    return whole;
+  // the sector in polar coordinates around p0, the step's direction at angle 0
+  const double alpha = std::max(static_cast<double>(ang_search), 0.0) + 1e-2;
+  const double r_hi = static_cast<double>(whole.radius) * 1.001 + 1e-3;
+  const double r_lo = std::max(static_cast<double>(r_min) * 0.999 - 1e-3, 0.0);
+  const double cos_a = std::cos(alpha);
+  // a centre on the axis; the farthest points of the sector from it are its corners and
+  // the outer arc's middle
+  const double c = (r_lo * cos_a + r_hi) / 2.0;
+  auto from_centre = [&](double r) { return std::sqrt(std::max(r * r + c * c - 2.0 * r * c * cos_a, 0.0)); };
+  const double radius = std::max({r_hi - c, from_centre(r_hi), from_centre(r_lo)});
+  const double ux = static_cast<double>(dx) / d01, uy = static_cast<double>(dy) / d01;
+  const Point centre{static_cast<float>(p0.x + c * ux), static_cast<float>(p0.y + c * uy)};
+  // plus what rounding the centre to 32 bits can move it
+  const double rounding = 1e-6 * (std::fabs(static_cast<double>(centre.x)) + std::fabs(static_cast<double>(centre.y)));
+  if (!(radius + rounding < static_cast<double>(whole.radius))) return whole;
+  return {centre, static_cast<float>(radius + rounding + 1e-3)};
+}
 
 char search_DSA(const Params& par, OutFile* trace_file, const DsaInput& in) {
   static constexpr CompiledLayout<

@@ -180,7 +180,7 @@ class TreeGrower {
   // The regions the DSA test can accept in: its search area, and the slow-particle disc.
   std::span<const Disc> reach(Point p0, Point p1) {
     s_.discs.clear();
-    s_.discs.push_back(dsa_reach(p0, p1, s_.level.Acc_max));
+    s_.discs.push_back(dsa_reach(p0, p1, s_.level.Acc_min, s_.level.Acc_max, s_.level.search_angle));
     if (s_.par.distance_to_detect_very_slow_particles > 0.0f)
       s_.discs.push_back(slow_particle_reach(p1, s_.par.distance_to_detect_very_slow_particles));
     return s_.discs;
