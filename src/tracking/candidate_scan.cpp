@@ -43,9 +43,11 @@ void CandidateScan::build(const CentroidTable& st, const FrameIndex& frames, con
   hint_ = 0;
   cell_start_.clear();
   entries_.clear();
+  entry_of_.clear();
   if (literal) return;
   const std::int32_t total_centroids = st.total_no_centroids;
   entries_.resize(static_cast<std::size_t>(total_centroids > 0 ? total_centroids : 0) + 1, Entry{0.0f, 0.0f, 0});
+  entry_of_.assign(entries_.size(), 0);
   std::vector<std::int32_t> cell_of;  // of each centroid of the frame; -1: in no cell
   // the list is ordered by frame: each run of equal frame numbers is one frame's range
   for (std::int32_t first = 1; first <= total_centroids;) {
@@ -102,6 +104,7 @@ void CandidateScan::build(const CentroidTable& st, const FrameIndex& frames, con
       if (k < 0) continue;
       const std::int32_t slot = first + fill[static_cast<std::size_t>(k)]++;
       entries_[static_cast<std::size_t>(slot)] = {st.x(c), st.y(c), status.claimed(c) ? -c : c};
+      entry_of_[static_cast<std::size_t>(c)] = slot;
     }
     grids_.push_back(g);
     first = last + 1;
@@ -149,12 +152,21 @@ template <class F>
 void CandidateScan::for_cells(const Grid& g, double cx, double cy, double reach, F&& f) const {
   const std::int32_t x_from = cell_x(g, cx - reach), x_to = cell_x(g, cx + reach);
   const std::int32_t y_from = cell_y(g, cy - reach), y_to = cell_y(g, cy + reach);
-  for (std::int32_t iy = y_from; iy <= y_to; ++iy) {
-    // the cells of a row are consecutive: one run of entries
-    const std::size_t row = g.base + static_cast<std::size_t>(iy) * static_cast<std::size_t>(g.gx);
-    const auto begin = static_cast<std::size_t>(g.first + cell_start_[row + static_cast<std::size_t>(x_from)]);
-    const auto end = static_cast<std::size_t>(g.first + cell_start_[row + static_cast<std::size_t>(x_to) + 1]);
-    for (std::size_t i = begin; i < end; ++i) f(entries_[i]);
+  // The cells of a row are consecutive: one run of entries. The runs of a few rows are
+  // found first and their entries fetched ahead, so that the memory accesses overlap.
+  constexpr std::int32_t kRows = 8;
+  for (std::int32_t from = y_from; from <= y_to; from += kRows) {
+    const std::int32_t rows = std::min(kRows, y_to - from + 1);
+    std::size_t begin[kRows], end[kRows];
+    for (std::int32_t k = 0; k < rows; ++k) {
+      const std::size_t row = g.base + static_cast<std::size_t>(from + k) * static_cast<std::size_t>(g.gx);
+      begin[k] = static_cast<std::size_t>(g.first + cell_start_[row + static_cast<std::size_t>(x_from)]);
+      end[k] = static_cast<std::size_t>(g.first + cell_start_[row + static_cast<std::size_t>(x_to) + 1]);
+    }
+    for (std::int32_t k = 0; k < rows; ++k)
+      if (begin[k] < end[k]) __builtin_prefetch(&entries_[begin[k]]);
+    for (std::int32_t k = 0; k < rows; ++k)
+      for (std::size_t i = begin[k]; i < end[k]; ++i) f(entries_[i]);
   }
 }
 
@@ -213,19 +225,9 @@ void CandidateScan::offers(std::int64_t t, std::span<const Disc> discs, std::vec
 }
 
 void CandidateScan::claim(std::int32_t c) {
-  if (literal_) return;
-  const Grid* g = grid_holding(c);
-  if (!g || !finite(centroids_->point(c))) return;
-  const std::size_t k = g->base + static_cast<std::size_t>(cell_y(*g, centroids_->y(c))) * static_cast<std::size_t>(g->gx) +
-                        static_cast<std::size_t>(cell_x(*g, centroids_->x(c)));
-  const auto begin = static_cast<std::size_t>(g->first + cell_start_[k]);
-  const auto end = static_cast<std::size_t>(g->first + cell_start_[k + 1]);
-  for (std::size_t i = begin; i < end; ++i) {
-    if (entries_[i].number == c) {
-      entries_[i].number = -c;
-      return;
-    }
-  }
+  if (literal_ || c <= 0 || static_cast<std::size_t>(c) >= entry_of_.size()) return;
+  const std::int32_t slot = entry_of_[static_cast<std::size_t>(c)];
+  if (slot != 0) entries_.at(static_cast<std::size_t>(slot)).number = -c;
 }
 
 }  // namespace trajid

@@ -84,6 +84,8 @@ class CandidateScan {
   std::vector<std::int32_t> cell_start_;
   // Entries in the centroids' own numbering: entry i belongs to the frame of centroid i.
   std::vector<Entry> entries_;
+  // The entry of each centroid; 0: in no cell.
+  std::vector<std::int32_t> entry_of_;
 };
 
 }  // namespace trajid

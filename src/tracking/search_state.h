@@ -19,6 +19,7 @@ namespace trajid {
 // c0_at, c1_at, cc_at of every position of the current path; grows with the deepest path.
 struct PathRecord {
   std::vector<std::int32_t> c0_at, c1_at, cc_at;  // index = position
+  std::vector<Point> p0_at, p1_at;                 // where c0_at and c1_at lay, recorded with them
 
   void ensure(std::int32_t position) {
     if (position < 0) fatal("internal error: path position " + std::to_string(position));
@@ -28,6 +29,8 @@ struct PathRecord {
       c0_at.resize(n, 0);
       c1_at.resize(n, 0);
       cc_at.resize(n, 0);
+      p0_at.resize(n);
+      p1_at.resize(n);
     }
   }
   // positions 1 to 250 are cleared when a tree starts

@@ -102,6 +102,8 @@ class TreeGrower {
     s_.path.c0_at[k] = c0_;
     s_.path.c1_at[k] = c1_;
     s_.path.cc_at[k] = accepted;
+    s_.path.p0_at[k] = p0_;
+    s_.path.p1_at[k] = p1_;
   }
   void advance(std::int32_t accepted, Point at) {
     record_position(accepted);
@@ -113,13 +115,15 @@ class TreeGrower {
     t_ += 1;
     cc_ = s_.frames.range(t_).first;
   }
-  // Goes back to the recorded ends of position tt.
+  // Goes back to the recorded ends of position tt. A loaded centroid lies where it was
+  // recorded; an imaginary one (its number reused by a later tree) is looked up again.
   void restore_position() {
     s_.path.ensure(tt_);
-    c0_ = s_.path.c0_at[static_cast<std::size_t>(tt_)];
-    c1_ = s_.path.c1_at[static_cast<std::size_t>(tt_)];
-    p0_ = point(c0_);
-    p1_ = point(c1_);
+    const auto k = static_cast<std::size_t>(tt_);
+    c0_ = s_.path.c0_at[k];
+    c1_ = s_.path.c1_at[k];
+    p0_ = c0_ > 0 ? s_.path.p0_at[k] : point(c0_);
+    p1_ = c1_ > 0 ? s_.path.p1_at[k] : point(c1_);
   }
   // An imaginary end inside the field (a loaded centroid is free or claimed, never
   // imaginary, so its status need not be looked up).
