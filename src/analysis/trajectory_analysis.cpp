@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "analysis/averages.h"
 #include "analysis/mtrackj.h"
@@ -18,8 +19,9 @@ namespace {
 // Speed, angle and velocity components of every segment from the fitted positions: one row
 // per point to the speed and angle report and to the raw-data file (the last point's rows
 // end after its position). Returns the sum of the segment speeds' magnitudes.
-float write_segment_rows(const Params& par, const RealTrajectoryStore& st, const FitWork& fit, std::int32_t traj_no,
-                         std::int32_t n, SegmentRows& rows, const AnalysisFiles& files) {
+float write_segment_rows(const Params& par, const RealTrajectoryStore& st, const FitWork& fit,
+                         const std::vector<std::int32_t>& frames, std::int32_t traj_no, std::int32_t n,
+                         SegmentRows& rows, const AnalysisFiles& files) {
   static constexpr CompiledLayout<R"(I6,2X,I8,3X,I3,4X,I7,3X,F7.2,3X,F7.2,3X,F9.5,3X,F9.5,3X,F9.5,3X,F9.5)"> report_row;
   static constexpr CompiledLayout<
       R"(I7,",",2X,I7,",",2X,I7,",",1X,I9,",",2X,F8.1,",",2X,F8.1,",",5X,F13.7,",",5X,F13.7)">
@@ -38,7 +40,7 @@ float write_segment_rows(const Params& par, const RealTrajectoryStore& st, const
     const long long frame = static_cast<long long>(first_frame) + tt - 1;  // up to frame 2147483647
     if (tt == n) {
       report.line(report_row, frame, traj_no, tt, c, xf[tt], yf[tt]);
-      raw.line(raw_row, traj_no, tt, st.frame(c), c, st.x(c), st.y(c));
+      raw.line(raw_row, traj_no, tt, frames[static_cast<std::size_t>(tt)], c, st.x(c), st.y(c));
       break;
     }
     const float dx = xf[tt + 1] - xf[tt];
@@ -55,7 +57,7 @@ float write_segment_rows(const Params& par, const RealTrajectoryStore& st, const
     rows.angle(tt) = angle;
     rows.vx(tt) = vx;
     rows.vy(tt) = vy;
-    raw.line(raw_row, traj_no, tt, st.frame(c), c, st.x(c), st.y(c), speed, angle);
+    raw.line(raw_row, traj_no, tt, frames[static_cast<std::size_t>(tt)], c, st.x(c), st.y(c), speed, angle);
     fitted_speed_sum = fitted_speed_sum + std::fabs(speed);
   }
   return fitted_speed_sum;
@@ -79,10 +81,13 @@ void analyze_real_trajectory(const Params& par, const RealTrajectoryStore& st, s
     x_fitted[tt] = 0.0f;
     y_fitted[tt] = 0.0f;
   }
+  // every point looked up once, in a tight loop: the points lie far apart in the tables
+  work.frames.resize(static_cast<std::size_t>(n) + 1);
   for (std::int32_t tt = 1; tt <= n; ++tt) {
     const std::int32_t c = st.real_traj(traj_no, tt);
     fit_x[tt] = st.x(c);
     fit_y[tt] = st.y(c);
+    work.frames[static_cast<std::size_t>(tt)] = st.frame(c);
   }
   const std::int32_t m = par.order_of_polynomial_for_curve_fitting_trajectories;
   polynomial_curve_fit(fit, fit_x, x_fitted, n, m);
@@ -90,7 +95,7 @@ void analyze_real_trajectory(const Params& par, const RealTrajectoryStore& st, s
 
   work.rows.traj_no = traj_no;
   work.rows.n = n;
-  const float fitted_speed_sum = write_segment_rows(par, st, fit, traj_no, n, work.rows, files);
+  const float fitted_speed_sum = write_segment_rows(par, st, fit, work.frames, traj_no, n, work.rows, files);
   fitted_average(st, fit, traj_no, n, fitted_speed_sum, averages, files.fitted_average);
   work.rows.fitted_average_speed = averages.traj_average_speed(traj_no);
   work.rows.fitted_average_angle = averages.traj_average_angle(traj_no);

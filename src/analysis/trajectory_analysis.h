@@ -2,6 +2,7 @@
 // The analysis of one real trajectory as the identification accepts it.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "analysis/mtrackj.h"
 #include "analysis/poly_fit.h"
@@ -34,6 +35,7 @@ struct AnalysisWork {
   std::string track_colour = "6628F2";
   TrackVertical track_vertical = TrackVertical::FromOtherEdge;
   TrackPoints track_points;  // of the trajectory last written to a track file
+  std::vector<std::int32_t> frames;  // the frame of each point of the trajectory analysed
 
   void reserve(const Params& par) {
     fit.reserve(par.MAX_TRAJ_LENGTH, par.order_of_polynomial_for_curve_fitting_trajectories);
