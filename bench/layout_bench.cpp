@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/compiled_layout.h"
 #include "common/fields.h"
 #include "common/layout.h"
 
@@ -59,5 +60,38 @@ void BM_ReportRow(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 10);
 }
 BENCHMARK(BM_ReportRow);
+
+// The same row through the layout compiled with the program, and a track file's point line.
+void BM_CompiledReportRow(benchmark::State& state) {
+  static constexpr trajid::CompiledLayout<
+      R"(I6,2X,I8,3X,I3,4X,I7,3X,F7.2,3X,F7.2,3X,F9.5,3X,F9.5,3X,F9.5,3X,F9.5)">
+      row;
+  const auto values = sample_reals();
+  std::string out;
+  out.reserve(1 << 16);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const float a = values[i++ & 4095];
+    row.write(out, 17, 3, 12, 1234, a, a * 0.5f, a * 0.01f, a * 0.1f, a * 0.02f, a * 0.03f);
+    if (out.size() > 60000) out.clear();
+  }
+  state.SetItemsProcessed(state.iterations() * 10);
+}
+BENCHMARK(BM_CompiledReportRow);
+
+void BM_CompiledPointLine(benchmark::State& state) {
+  static constexpr trajid::CompiledLayout<R"("Point ",I8,1X,F6.1,1X,F6.1,1X,"1.0",1X,I7,1X,"1.0")"> point;
+  const auto values = sample_reals();
+  std::string out;
+  out.reserve(1 << 16);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const float a = values[i++ & 4095];
+    point.write(out, static_cast<int>(i & 1023), a + 1000.0f, 900.0f - a, static_cast<int>(i & 65535));
+    if (out.size() > 60000) out.clear();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CompiledPointLine);
 
 }  // namespace

@@ -51,18 +51,17 @@ inline char* digits_back(char* end, std::uint64_t v) {
 }
 
 // The text s..end right-aligned in a field of W characters at p, after a minus sign when
-// negative; asterisks when it does not fit.
+// negative; asterisks when it does not fit. end is the end of a buffer of more than W
+// characters, blank before s up to its start and with room for the sign: the field is
+// copied whole, at a size known when the program is built.
 template <int W>
-char* put_back_aligned(char* p, const char* s, const char* end, bool negative) {
-  const auto n = static_cast<int>(end - s);
-  const int len = n + (negative ? 1 : 0);
-  if (len > W) {
+char* put_back_aligned(char* p, char* s, char* end, bool negative) {
+  if (negative) *--s = '-';
+  if (end - s > W) {
     std::memset(p, '*', static_cast<std::size_t>(W));
     return p + W;
   }
-  std::memset(p, ' ', static_cast<std::size_t>(W - len));
-  if (negative) p[W - len] = '-';
-  std::memcpy(p + W - n, s, static_cast<std::size_t>(n));
+  std::memcpy(p, end - W, static_cast<std::size_t>(W));
   return p + W;
 }
 
@@ -76,7 +75,8 @@ char* put_int_field(char* p, std::int64_t value) {
   if constexpr (W <= 0) {
     return p;
   } else {
-    char buf[24];
+    char buf[W + 24];
+    std::memset(buf, ' ', sizeof buf);
     char* const end = buf + sizeof buf;
     const bool negative = value < 0;
     const std::uint64_t magnitude =
@@ -115,7 +115,8 @@ char* put_real_field(char* p, float value) {
       const std::uint64_t half = std::uint64_t{1} << (s - 1);
       if (rem > half || (rem == half && (q & 1))) ++q;
     }
-    char buf[40];
+    char buf[W + 40];
+    std::memset(buf, ' ', sizeof buf);
     char* const end = buf + sizeof buf;
     char* s = end;
     std::uint64_t fraction = q % kScale;
@@ -128,7 +129,7 @@ char* put_real_field(char* p, float value) {
     s = field_detail::digits_back(s, whole);
     const bool negative = (bits >> 31) != 0;
     // no room for the zero before the decimal point: left out
-    if (whole == 0 && static_cast<int>(end - s) + (negative ? 1 : 0) > W) ++s;
+    if (whole == 0 && static_cast<int>(end - s) + (negative ? 1 : 0) > W) *s++ = ' ';
     return field_detail::put_back_aligned<W>(p, s, end, negative);
   }
 }
