@@ -405,6 +405,32 @@ void FreeFormReader::read(std::initializer_list<Slot> slots) {
     }
   };
 
+  // The usual line holds every value, separated by blanks and tabs only, none repeated. At
+  // anything else the line is read again from its start below, which gives the values
+  // taken here the same meaning (and stops at the same bad value).
+  {
+    std::size_t k = 0;
+    int done = 0;
+    bool plain = true;
+    while (done < count && plain) {
+      while (k < line.size() && is_blank(line[k])) ++k;
+      if (k >= line.size()) break;
+      const std::size_t start = k;
+      for (; k < line.size() && !is_blank(line[k]); ++k) {
+        const char ch = line[k];
+        if (ch == ',' || ch == '/' || ch == '*') {
+          plain = false;
+          break;
+        }
+      }
+      if (plain) assign(done++, line.substr(start, k - start));
+    }
+    if (done == count) {
+      record_values_ = count;
+      return;
+    }
+  }
+
   int idx = 0;
   while (idx < count) {
     if (repeat_left > 0) {
