@@ -2,7 +2,9 @@
 # Times whole runs of the optimised trajid on the reference recordings and prints, per
 # run, processor time (user + system), wall time, processor microseconds per centroid,
 # peak memory (and bytes per centroid), output size and the two phase times the console
-# reports (reading the centroid list, the search with the analysis). The literal
+# reports (reading the centroid list, the search with the analysis); then the same on one
+# thread (TRAJID_THREADS=1), and the ratio of the wall time on two threads to the
+# processor time on one. The literal
 # candidate scan (TRAJID_LITERAL_SCAN=1) is run on the recordings marked for it, its
 # outputs compared byte for byte with the indexed scan's (processor times masked), and
 # the ratio of processor times printed. Not part of the test suite.
@@ -10,6 +12,8 @@
 # Usage: bench/run.sh [recording ...]
 #   recordings: sparse p2000 dense big (default: all four)
 #   TRAJID_BUILD_DIR  build directory (build); recordings are kept in $TRAJID_BUILD_DIR/runs
+#   RUNS              where the recordings are kept instead, e.g. /dev/shm/trajid-runs: in
+#                     memory, the disk's write-back of earlier runs stays out of the times
 #   TRAJID_EXE        the trajid to time (default: the one built here)
 #   LITERAL           recordings to run with the literal scan too (default: "sparse p2000")
 #   REPEAT            runs per recording, the fastest is shown (1)
@@ -23,8 +27,9 @@ if [ -z "${TRAJID_EXE:-}" ]; then
 fi
 exe=$(realpath "${TRAJID_EXE:-$build/app/trajid}")
 gen=$(realpath "$build/tools/make_recording")
-runs=$(realpath "$build")/runs
+runs=${RUNS:-$(realpath "$build")/runs}
 mkdir -p "$runs"
+runs=$(realpath "$runs")
 wanted=("$@")
 [ ${#wanted[@]} -eq 0 ] && wanted=(sparse p2000 dense big)
 literal=" ${LITERAL-sparse p2000} "
@@ -59,7 +64,7 @@ recording() {  # name: generates the recording once per set of arguments
 run_once() {  # dir literal(0|1)
   local dir=$1
   find "$dir/trajectory_identification/output" -type f -delete
-  (cd "$dir/work" && TRAJID_LITERAL_SCAN=$2 /usr/bin/time -f '%U %S %e %M' -o ../time.txt "$exe" \
+  (cd "$dir/work" && TRAJID_LITERAL_SCAN=$2 TRAJID_THREADS=${3:-2} /usr/bin/time -f '%U %S %e %M' -o ../time.txt "$exe" \
     </dev/null >../console.txt 2>../errors.txt)
   local user sys wall rss
   read -r user sys wall rss <"$dir/time.txt"
@@ -71,10 +76,10 @@ run_once() {  # dir literal(0|1)
   echo "$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }') $wall $rss ${read_s:--} ${search_s:--} $bytes"
 }
 
-best_of() {  # dir literal: the run with the least processor time
+best_of() {  # dir literal [threads]: the run with the least processor time
   local best="" line
   for ((k = 0; k < repeat; k++)); do
-    line=$(run_once "$1" "$2")
+    line=$(run_once "$1" "$2" "${3:-2}")
     if [ -z "$best" ] || awk -v a="${line%% *}" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then best=$line; fi
   done
   echo "$best"
@@ -96,6 +101,11 @@ for name in "${wanted[@]}"; do
   centroids=$(($(wc -l <"$dir/trajectory_identification/input/Centroid_input_for_Traj_Ident.txt") - 1))
   indexed=$(best_of "$dir" 0)
   row "$name" indexed "$centroids" "$indexed"
+  one=$(best_of "$dir" 0 1)
+  row "$name" 1-thread "$centroids" "$one"
+  read -r _ wall2 _ <<<"$indexed"
+  awk -v w="$wall2" -v c="${one%% *}" \
+    'BEGIN { printf "  wall time on two threads / processor time on one: %.2f\n", w / c }' 
   if [[ "$literal" == *" $name "* ]]; then
     keep=$runs/$name.indexed
     rm -rf "$keep"
