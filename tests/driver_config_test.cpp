@@ -144,7 +144,7 @@ TEST(RunConfiguration, FurtherOutputsSeeEveryTrajectoryInOrder) {
 
 TEST(RunConfiguration, OneThreadOrTwoWriteTheSameFiles) {
   // gaps give imaginary points, whose store grows while the second thread reads it; the
-  // result files are written from the second thread too
+  // result files and the class track files are written from the second thread too
   recording::Options o = small_recording(40, 60);
   o.miss_probability = 0.1;
   o.clutter = 3;
@@ -153,6 +153,7 @@ TEST(RunConfiguration, OneThreadOrTwoWriteTheSameFiles) {
   std::string console[2];
   int k = 0;
   for (Scenario* s : {&one, &two}) {
+    s->params.set("velocity_class_files", "Yes");
     s->write();
     RunConfig config;
     config.workdir = s->dir.workdir();
@@ -165,6 +166,7 @@ TEST(RunConfiguration, OneThreadOrTwoWriteTheSameFiles) {
   }
   EXPECT_EQ(console[0], console[1]);
   ASSERT_TRUE(one.exists(kAverageReport));
+  EXPECT_NE(one.read(kTrackLenLt10).find("Point "), std::string::npos);
   for (int id = kSpeedAngleReport; id <= kFileCount; ++id) {
     const auto f = static_cast<FileId>(id);
     ASSERT_EQ(one.exists(f), two.exists(f)) << spelled_path(f);
