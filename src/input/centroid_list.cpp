@@ -44,6 +44,48 @@ void read_header(FreeFormReader& in, int chars) {
         "or later");
 }
 
+// Counts one more data line; stops the run beyond the 32-bit centroid numbers.
+void count_line(const FreeFormReader& in, std::int64_t& count) {
+  if (count == std::numeric_limits<std::int32_t>::max())
+    fatal(in.name() + ": more than 2147483647 data lines; centroid numbers are 32-bit");
+  ++count;
+}
+
+// A data line whose values are only checked, not converted.
+void check_line(FreeFormReader& in, bool five_columns) {
+  using Kind = FreeFormReader::Slot::Kind;
+  const FreeFormReader::Slot i = FreeFormReader::Slot::checked(Kind::I32), r = FreeFormReader::Slot::checked(Kind::F32);
+  if (five_columns) {
+    in.read({i, i, r, r, i});
+  } else {
+    in.read({i, i, r, r, i, i});
+  }
+}
+
+// The values of the data line read last. A value left out of a line (two commas in a
+// row) keeps what the line before gave it; both ignored integer columns of the 6-column
+// layout go to one scratch value.
+struct DataLine {
+  std::int32_t label = 0, ignored = 0, frame = 0;
+  float x = 0.0f, y = 0.0f;
+
+  void read(FreeFormReader& in, bool five_columns) {
+    if (five_columns) {
+      in.read({label, ignored, x, y, frame});
+    } else {
+      in.read({label, ignored, x, y, ignored, frame});
+    }
+  }
+  // As centroid number i, free.
+  void store(CentroidTable& st, CentroidStatus& status, std::int64_t i) const {
+    st.centroid_label(i) = label;
+    st.x(i) = x;
+    st.y(i) = y;
+    st.frame_of_centroid(i) = frame;
+    status.status_centroid(i) = STATUS_FREE;
+  }
+};
+
 }  // namespace
 
 std::int64_t count_centroid_lines(FreeFormReader& in, bool five_columns, OutFile* echo) {
@@ -51,26 +93,16 @@ std::int64_t count_centroid_lines(FreeFormReader& in, bool five_columns, OutFile
   // every column of a type is read into the same scratch value.
   static const Layout echo6(R"(I8,4X,I8,4X,F12.3,4X,F12.3,4X,F12.3,5X,I8,5X,I8)");
   static const Layout echo5(R"(I8,4X,I8,4X,F12.3,4X,F12.3,4X,F12.3,5X,I8)");
-  constexpr std::int64_t kMaxCentroids = std::numeric_limits<std::int32_t>::max();
 
   read_header(in, 1);
   std::int64_t count = 0;
   std::int32_t iv = 0;
   float rv = 0.0f;
-  // without the echo the values are only checked, not converted
-  using Kind = FreeFormReader::Slot::Kind;
-  const FreeFormReader::Slot i = FreeFormReader::Slot::checked(Kind::I32), r = FreeFormReader::Slot::checked(Kind::F32);
   try {
     while (!in.at_end()) {
-      if (count == kMaxCentroids)
-        fatal(in.name() + ": more than 2147483647 data lines; centroid numbers are 32-bit");
-      ++count;
+      count_line(in, count);
       if (!echo) {
-        if (five_columns) {
-          in.read({i, i, r, r, i});
-        } else {
-          in.read({i, i, r, r, i, i});
-        }
+        check_line(in, five_columns);  // without the echo the values are not converted
       } else if (five_columns) {
         in.read({iv, iv, rv, rv, iv});
         if (echo) echo->line(echo5, {iv, iv, rv, rv, static_cast<float>(iv), count});
@@ -93,29 +125,19 @@ void load_centroid_lines(FreeFormReader& in, bool five_columns, std::int32_t n, 
   static const Layout echo5(R"(I8,2X,I5,2X,F7.1,3X,F7.1,1X,I8)");
 
   read_header(in, 3);
-  // A value left out of a line (two commas in a row) keeps what the line before gave it.
-  std::int32_t label = 0, ignored = 0, frame = 0;
-  float x = 0.0f, y = 0.0f;
+  DataLine d;
   std::int32_t prev_frame = 1;
   std::int64_t i = 1;  // 64-bit: the list may hold 2147483647 data lines
   try {
     for (; i <= n; ++i) {
-      if (five_columns) {
-        in.read({label, ignored, x, y, frame});
-        if (echo) echo->line(echo5, {label, ignored, x, y, frame});
-      } else {
-        in.read({label, ignored, x, y, ignored, frame});
-        if (echo) echo->line(echo6, {label, ignored, x, y, ignored, frame});
-      }
+      d.read(in, five_columns);
+      if (echo && five_columns) echo->line(echo5, {d.label, d.ignored, d.x, d.y, d.frame});
+      if (echo && !five_columns) echo->line(echo6, {d.label, d.ignored, d.x, d.y, d.ignored, d.frame});
       // the frame index relies on frames that start at 1 or later and never decrease
       // (prev_frame starts at 1, so the first line is held to frame 1 or later)
-      if (frame < prev_frame) frame_order_failed(in, in.record_line(), i, prev_frame, frame);
-      st.centroid_label(i) = label;
-      st.x(i) = x;
-      st.y(i) = y;
-      st.frame_of_centroid(i) = frame;
-      status.status_centroid(i) = STATUS_FREE;
-      prev_frame = frame;
+      if (d.frame < prev_frame) frame_order_failed(in, in.record_line(), i, prev_frame, d.frame);
+      d.store(st, status, i);
+      prev_frame = d.frame;
     }
   } catch (const ReadError& e) {
     data_line_failed(in, e, i, five_columns);
@@ -138,43 +160,24 @@ struct FrameOrderFault {
 // two passes: an unreadable line first, then too many lines, then the frame order.
 std::int64_t count_and_load(FreeFormReader& in, bool five_columns, std::int64_t capacity, CentroidTable& st,
                             CentroidStatus& status, std::optional<FrameOrderFault>& fault) {
-  constexpr std::int64_t kMaxCentroids = std::numeric_limits<std::int32_t>::max();
-  using Kind = FreeFormReader::Slot::Kind;
-  const FreeFormReader::Slot ci = FreeFormReader::Slot::checked(Kind::I32), cr = FreeFormReader::Slot::checked(Kind::F32);
   read_header(in, 3);
-  std::int32_t label = 0, ignored = 0, frame = 0;
-  float x = 0.0f, y = 0.0f;
+  DataLine d;
   std::int32_t prev_frame = 1;
   std::int64_t count = 0;
   try {
     while (!in.at_end()) {
-      if (count == kMaxCentroids)
-        fatal(in.name() + ": more than 2147483647 data lines; centroid numbers are 32-bit");
-      ++count;
+      count_line(in, count);
       if (fault || count > capacity) {
-        if (five_columns) {
-          in.read({ci, ci, cr, cr, ci});
-        } else {
-          in.read({ci, ci, cr, cr, ci, ci});
-        }
+        check_line(in, five_columns);
         continue;
       }
-      if (five_columns) {
-        in.read({label, ignored, x, y, frame});
-      } else {
-        in.read({label, ignored, x, y, ignored, frame});
-      }
-      if (frame < prev_frame) {
-        fault = FrameOrderFault{in.record_line(), count, prev_frame, frame};
+      d.read(in, five_columns);
+      if (d.frame < prev_frame) {
+        fault = FrameOrderFault{in.record_line(), count, prev_frame, d.frame};
         continue;
       }
-      const auto i = static_cast<std::int32_t>(count);
-      st.centroid_label(i) = label;
-      st.x(i) = x;
-      st.y(i) = y;
-      st.frame_of_centroid(i) = frame;
-      status.status_centroid(i) = STATUS_FREE;
-      prev_frame = frame;
+      d.store(st, status, count);
+      prev_frame = d.frame;
     }
   } catch (const ReadError& e) {
     data_line_failed(in, e, count, five_columns);
