@@ -74,6 +74,11 @@ void write_real_track(const Params& par, const RealTrajectoryStore& reals, std::
 
 namespace {
 
+// The class scale's colour of an average speed; null when the speed has none.
+const char* class_colour(const Params& par, float v) {
+  return scaled_palette_colour(ScaledPalette::Class, std::fabs(v), par.coloring_speed_low, par.coloring_speed_high);
+}
+
 // Track k, coloured on the class scale, to each class file that holds it.
 void write_class_track(const Params& par, const RealTrajectoryStore& reals, const TrajectoryAverages& averages,
                        std::string& colour, TrackVertical vertical, TrackPoints& points, const ClassTrackOutputs& files,
@@ -81,7 +86,7 @@ void write_class_track(const Params& par, const RealTrajectoryStore& reals, cons
   const float high = par.coloring_speed_high;
   const std::int32_t n = reals.real_traj_length(k);
   const float v = averages.traj_average_speed(k);
-  set_colour(colour, scaled_palette_colour(ScaledPalette::Class, std::fabs(v), par.coloring_speed_low, high));
+  set_colour(colour, class_colour(par, v));
   for (std::size_t i = 0; i < kClassTrackFiles.size(); ++i)
     if (kClassTrackFiles[i].holds(n, v, high)) write_track(*files[i], points, reals, par.y_pixels, vertical, colour, k);
 }
@@ -92,8 +97,7 @@ void ClassTracks::accept(const Params& par, const RealTrajectoryStore& reals, co
                          TrackVertical vertical, TrackPoints& points, const ClassTrackOutputs& files,
                          std::int32_t traj_no) {
   if (!par.class_files_on() || at_end_) return;
-  if (traj_no == 1 && scaled_palette_colour(ScaledPalette::Class, std::fabs(averages.traj_average_speed(1)),
-                                            par.coloring_speed_low, par.coloring_speed_high) == nullptr) {
+  if (traj_no == 1 && class_colour(par, averages.traj_average_speed(1)) == nullptr) {
     at_end_ = true;
     return;
   }
