@@ -67,42 +67,14 @@ char* put_right(char* p, const char* text, std::size_t len, int w) {
   return p + len;
 }
 
-constexpr std::uint64_t kPow10[] = {1ULL,         10ULL,         100ULL,         1000ULL,
-                                    10000ULL,     100000ULL,     1000000ULL,     10000000ULL,
-                                    100000000ULL, 1000000000ULL};
-
 // Digits of |value| rounded to D decimals when the value is below 2^34 (exp2 <= 10), as
 // "123.45", "0.05", "3."; 0 for larger values. Exact: magnitude = mant * 2^exp2 with
 // mant < 2^24, and mant * 10^D < 2^54. D is a constant, so the divisions are too.
 template <int D>
 std::size_t fixed_digits_scaled(char* buf, float magnitude) {
-  constexpr std::uint64_t kScale = kPow10[D];
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(magnitude);
-  const int biased = static_cast<int>(bits >> 23);
-  std::uint64_t mant = bits & 0x7FFFFFu;
-  int exp2;
-  if (biased == 0) {
-    exp2 = -149;
-  } else {
-    mant |= 0x800000u;
-    exp2 = biased - 150;
-  }
-  if (exp2 > 10) return 0;
-  std::uint64_t q;
-  const std::uint64_t scaled = mant * kScale;
-  if (exp2 >= 0) {
-    q = scaled << exp2;
-  } else {
-    const int s = -exp2;
-    if (s >= 60) {
-      q = 0;  // below 2^-6 of one unit in the last place: rounds to zero
-    } else {
-      q = scaled >> s;
-      const std::uint64_t rem = scaled & ((std::uint64_t{1} << s) - 1);
-      const std::uint64_t half = std::uint64_t{1} << (s - 1);
-      if (rem > half || (rem == half && (q & 1))) ++q;
-    }
-  }
+  constexpr std::uint64_t kScale = field_detail::kPow10[D];
+  std::uint64_t q = 0;
+  if (!field_detail::round_scaled<D>(magnitude, q)) return 0;
   const std::uint64_t ip = q / kScale;
   const std::uint64_t fp = q % kScale;
   char* p = put_uint(buf, ip);

@@ -1,6 +1,7 @@
 #pragma once
 // Formatting of single values into fixed-width fields and into free-form items.
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -68,6 +69,36 @@ char* put_back_aligned(char* p, char* s, char* end, bool negative) {
 inline constexpr std::uint64_t kPow10[] = {1ULL,       10ULL,       100ULL,       1000ULL,       10000ULL,
                                            100000ULL,  1000000ULL,  10000000ULL,  100000000ULL,  1000000000ULL};
 
+// q = |value| * 10^D rounded to an integer, ties to even, exactly: |value| = mant * 2^exp2
+// with mant < 2^24, so below 2^34 (exp2 <= 10) the product fits 64 bits. False for a
+// larger or non-finite value, which the caller formats by the library's conversion.
+template <int D>
+bool round_scaled(float value, std::uint64_t& q) {
+  static_assert(D >= 0 && D <= 9);
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  const int biased = static_cast<int>((bits >> 23) & 0xFFu);
+  if (biased == 0xFF || biased - 150 > 10) return false;
+  std::uint64_t mant = bits & 0x7FFFFFu;
+  int exp2 = -149;
+  if (biased != 0) {
+    mant |= 0x800000u;
+    exp2 = biased - 150;
+  }
+  const std::uint64_t scaled = mant * kPow10[D];
+  if (exp2 >= 0) {
+    q = scaled << exp2;
+  } else if (-exp2 >= 60) {
+    q = 0;  // below 2^-6 of one unit in the last place: rounds to zero
+  } else {
+    const int s = -exp2;
+    q = scaled >> s;
+    const std::uint64_t rem = scaled & ((std::uint64_t{1} << s) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (s - 1);
+    if (rem > half || (rem == half && (q & 1))) ++q;
+  }
+  return true;
+}
+
 }  // namespace field_detail
 
 template <int W>
@@ -90,31 +121,9 @@ char* put_real_field(char* p, float value) {
   if constexpr (W <= 0 || D > 9) {
     return put_real_field(p, value, W, D);
   } else {
-    // |value| = mant * 2^exp2 with mant < 2^24; below 2^34 the value scaled by 10^D and
-    // rounded to an integer (ties to even) fits 64 bits exactly
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-    const int biased = static_cast<int>((bits >> 23) & 0xFFu);
-    if (biased == 0xFF || biased - 150 > 10) return put_real_field(p, value, W, D);
+    std::uint64_t q = 0;
+    if (!field_detail::round_scaled<D>(value, q)) return put_real_field(p, value, W, D);
     constexpr std::uint64_t kScale = field_detail::kPow10[D];
-    std::uint64_t mant = bits & 0x7FFFFFu;
-    int exp2 = -149;
-    if (biased != 0) {
-      mant |= 0x800000u;
-      exp2 = biased - 150;
-    }
-    const std::uint64_t scaled = mant * kScale;
-    std::uint64_t q;
-    if (exp2 >= 0) {
-      q = scaled << exp2;
-    } else if (-exp2 >= 60) {
-      q = 0;  // below 2^-6 of one unit in the last place: rounds to zero
-    } else {
-      const int s = -exp2;
-      q = scaled >> s;
-      const std::uint64_t rem = scaled & ((std::uint64_t{1} << s) - 1);
-      const std::uint64_t half = std::uint64_t{1} << (s - 1);
-      if (rem > half || (rem == half && (q & 1))) ++q;
-    }
     char buf[W + 40];
     std::memset(buf, ' ', sizeof buf);
     char* const end = buf + sizeof buf;
@@ -127,7 +136,7 @@ char* put_real_field(char* p, float value) {
     *--s = '.';
     const std::uint64_t whole = q / kScale;
     s = field_detail::digits_back(s, whole);
-    const bool negative = (bits >> 31) != 0;
+    const bool negative = std::signbit(value);
     // no room for the zero before the decimal point: left out
     if (whole == 0 && static_cast<int>(end - s) + (negative ? 1 : 0) > W) *s++ = ' ';
     return field_detail::put_back_aligned<W>(p, s, end, negative);

@@ -1,14 +1,16 @@
 #pragma once
-// Fixed-layout lines. A layout is written once, as data, in the notation of the reports:
+// Fixed-layout lines chosen while the program runs, in the notation of layout_notation.h:
 //   "Point ",I8,1X,F6.1,1X,F6.1,1X,"1.0",1X,I7,1X,"1.0"
-// Iw integer, Fw.d real, Aw text, nX blanks, "..." literal text, / new line,
-// n(...) a repeated group. Parsed once into fields; writing fills a caller's buffer.
+// Parsed once into fields by the parser CompiledLayout uses; writing fills a caller's
+// buffer.
 #include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/layout_notation.h"
 
 namespace trajid {
 
@@ -32,12 +34,12 @@ struct Value {
 };
 
 struct Field {
-  enum class Kind : std::uint8_t { Literal, Blanks, Int, Real, Text, NewLine };
+  using Kind = FieldKind;
   Kind kind = Kind::Literal;
   int w = 0;
   int d = 0;
   std::string text;  // Literal
-  bool takes_value() const { return kind == Kind::Int || kind == Kind::Real || kind == Kind::Text; }
+  bool takes_value() const { return trajid::takes_value(kind); }
 };
 
 class Layout {
