@@ -77,7 +77,7 @@ TEST(SearchReach, EveryCentroidTheDsaTestAcceptsIsOffered) {
     h.search().scan.offers(1, discs, offers);
     for (std::int32_t c = 1; c <= n; ++c) {
       const DsaInput in{0, 0, c, from, p1, ct.point(c), acc_min, acc_max, angle};
-      if (search_DSA(par, nullptr, in) != 'y') continue;
+      if (!search_DSA(par, nullptr, in)) continue;
       ++accepted;
       EXPECT_TRUE(offered(list, c)) << "trial " << trial << ": centroid " << c << " accepted but not offered";
       EXPECT_TRUE(offered(offers, c)) << "trial " << trial << ": centroid " << c << " accepted but not offered";
@@ -110,7 +110,7 @@ TEST(SearchReach, EveryFirstDescendantThePsaTestAcceptsIsOffered) {
         const Disc psa = psa_reach(h.data().centroids.point(p), r_max);
         h.search().scan.candidates(2, progenitors + 1, {&psa, 1}, list);
         for (std::int32_t d = progenitors + 1; d <= n; ++d) {
-          if (PSA_test(h.search(), p, d) != 'y') continue;
+          if (!PSA_test(h.search(), p, d)) continue;
           ++accepted;
           EXPECT_TRUE(offered(list, d)) << "r_max " << r_max << ": p " << p << ", 1st_desc " << d;
         }

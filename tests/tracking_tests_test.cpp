@@ -159,18 +159,18 @@ TEST(FirstDescendant, StrictRadiusAndCoincidence) {
   test::TrackingHarness h;
   h.load({{100, 100, 1}, {103, 104, 2}, {100, 100, 2}}, 3);
   h.set_level(6.0f, 0.5f, 0.5f, 0.3f, 3, 100);
-  EXPECT_EQ(PSA_test(h.search(), 1, 2), 'y');
+  EXPECT_TRUE(PSA_test(h.search(), 1, 2));
   h.search().level.r_max = 5.0f;  // distance exactly 5
-  EXPECT_EQ(PSA_test(h.search(), 1, 2), 'n');
+  EXPECT_FALSE(PSA_test(h.search(), 1, 2));
   h.search().level.r_max = 0.0f;  // only a centroid on the progenitor passes
-  EXPECT_EQ(PSA_test(h.search(), 1, 2), 'n');
-  EXPECT_EQ(PSA_test(h.search(), 1, 3), 'y');
+  EXPECT_FALSE(PSA_test(h.search(), 1, 2));
+  EXPECT_TRUE(PSA_test(h.search(), 1, 3));
   // with the criteria on, a 30-pixel step along x left of x = 305 is rejected
   h.par().use_additional_exogenous_criteria_for_real_trajs = "Yes";
   h.data().centroids.x(2) = 130.0f;
   h.data().centroids.y(2) = 100.0f;
   h.search().level.r_max = 50.0f;
-  EXPECT_EQ(PSA_test(h.search(), 1, 2), 'n');
+  EXPECT_FALSE(PSA_test(h.search(), 1, 2));
 }
 
 TEST(FirstDescendant, SearchTraceOfTheFrames) {
@@ -215,33 +215,33 @@ TEST(DescendantSearchArea, RingAngleAndSlowParticles) {
   struct Case {
     float ccx, ccy, slow;
     const char* criteria;
-    char want;
+    bool want;
     float ang_search = 0.3f;
     float acc_max = 0.5f;
   };
   // c0 = (0,0), c1 = (10,0), Acc_min = Acc_max = 0.5: ring 15 .. 25; ang_search 0.3 and
   // Acc_max 0.5 unless given
   const Case cases[] = {
-      {20, 0, 0, "No ", 'y'},   // straight ahead
-      {20, 8, 0, "No ", 'n'},   // angle 0.3805
-      {25, 0, 0, "No ", 'n'},   // on the outer ring
-      {15, 0, 0, "No ", 'n'},   // on the inner ring
-      {12, 0, 3, "No ", 'y'},   // 2 pixels from c1, outside the ring: a very slow particle
-      {12, 0, 0, "No ", 'n'},   // the rule switched off
-      {20, 0, 0, "yes", 'y'},   // criteria only for "Yes": dx = 10 left of 305 is fine anyway
-      {20, 8, 3, "No ", 'n'},
+      {20, 0, 0, "No ", true},   // straight ahead
+      {20, 8, 0, "No ", false},   // angle 0.3805
+      {25, 0, 0, "No ", false},   // on the outer ring
+      {15, 0, 0, "No ", false},   // on the inner ring
+      {12, 0, 3, "No ", true},   // 2 pixels from c1, outside the ring: a very slow particle
+      {12, 0, 0, "No ", false},   // the rule switched off
+      {20, 0, 0, "yes", true},   // criteria only for "Yes": dx = 10 left of 305 is fine anyway
+      {20, 8, 3, "No ", false},
       // atan(0.1 / 15) = 0.0066666 is below the search angle, but the law of cosines in
       // 32-bit floats, summed left to right, gives 0.0066772
-      {15, 0.1f, 0, "No ", 'n', 0.00667f},
+      {15, 0.1f, 0, "No ", false, 0.00667f},
       // ... and subtracts the third square last: at (15.4000006, 0.5) (d01^2 + d0c^2) - d1c^2 gives
       // an angle of 0.0324528, d01^2 + (d0c^2 - d1c^2) would give 0.0324565
-      {15.4000006f, 0.5f, 0, "No ", 'y', 0.032455f},
-      {20, 0, 0, "No ", 'n', 0.0f},  // straight ahead: angle exactly 0, not below 0
-      {13, 4, 5, "No ", 'n'},        // 5 pixels from c1, outside the ring: not closer than 5
-      {13, 4, 5.0001f, "No ", 'y'},
+      {15.4000006f, 0.5f, 0, "No ", true, 0.032455f},
+      {20, 0, 0, "No ", false, 0.0f},  // straight ahead: angle exactly 0, not below 0
+      {13, 4, 5, "No ", false},        // 5 pixels from c1, outside the ring: not closer than 5
+      {13, 4, 5.0001f, "No ", true},
       // outer radius (2 + 0.18) * 10 in 32-bit floats is 21.8000011 (21.7999992 when the sum
       // is formed in double): the centroid at 21.8f = 21.7999992 lies inside
-      {21.8f, 0, 0, "No ", 'y', 0.3f, 0.18f},
+      {21.8f, 0, 0, "No ", true, 0.3f, 0.18f},
   };
   for (const Case& c : cases) {
     h.par().distance_to_detect_very_slow_particles = c.slow;
@@ -251,8 +251,8 @@ TEST(DescendantSearchArea, RingAngleAndSlowParticles) {
   }
   // c1 on c0: no ring; only the slow-particle rule can accept
   h.par().distance_to_detect_very_slow_particles = 3.0f;
-  EXPECT_EQ(search_DSA(h.par(), h.search().trace(), {1, 2, 3, {5, 5}, {5, 5}, {6, 5}, 0.5f, 0.5f, 0.3f}), 'y');
-  EXPECT_EQ(search_DSA(h.par(), h.search().trace(), {1, 2, 3, {5, 5}, {5, 5}, {9, 5}, 0.5f, 0.5f, 0.3f}), 'n');
+  EXPECT_TRUE(search_DSA(h.par(), h.search().trace(), {1, 2, 3, {5, 5}, {5, 5}, {6, 5}, 0.5f, 0.5f, 0.3f}));
+  EXPECT_FALSE(search_DSA(h.par(), h.search().trace(), {1, 2, 3, {5, 5}, {5, 5}, {9, 5}, 0.5f, 0.5f, 0.3f}));
 }
 
 TEST(DescendantSearchArea, CriteriaSeeTheSlowParticleDistance) {
@@ -263,9 +263,9 @@ TEST(DescendantSearchArea, CriteriaSeeTheSlowParticleDistance) {
   // The step c1 = (300,0) -> cc = (315,20) is 25 pixels long. Rules 3 and 4 reject it and
   // rule 5 accepts it again only with a distance value below 25.
   // Accepted by the ring and angle test, the criteria are handed 0: accepted.
-  EXPECT_EQ(search_DSA(h.par(), h.search().trace(), {1, 2, 3, {285, 0}, {300, 0}, {315, 20}, 0.5f, 0.5f, 1.0f}), 'y');
+  EXPECT_TRUE(search_DSA(h.par(), h.search().trace(), {1, 2, 3, {285, 0}, {300, 0}, {315, 20}, 0.5f, 0.5f, 1.0f}));
   // Accepted as a very slow particle, they are handed the true distance: rejected.
-  EXPECT_EQ(search_DSA(h.par(), h.search().trace(), {1, 2, 3, {300, 0}, {300, 0}, {315, 20}, 0.5f, 0.5f, 1.0f}), 'n');
+  EXPECT_FALSE(search_DSA(h.par(), h.search().trace(), {1, 2, 3, {300, 0}, {300, 0}, {315, 20}, 0.5f, 0.5f, 1.0f}));
 }
 
 TEST(DescendantSearchArea, TraceLines) {
@@ -290,32 +290,32 @@ TEST(DescendantSearchArea, TraceLines) {
 
 TEST(DirectionCriteria, Rules) {
   struct Case {
-    char in;
+    bool in;
     float x1, xc, dy, dist, max;
-    char want;
+    bool want;
   };
   const Case cases[] = {
-      {'n', 290, 300, 0, 10, 100, 'n'},  // nothing to do with a rejected step
-      {'y', 290, 300, 0, 10, 100, 'y'},  // rules 5 and 6 hold
-      {'y', 300, 310, 0, 10, 100, 'y'},  // rule 4 rejects, rule 5 accepts again
-      {'y', 300, 310, 0, 30, 100, 'n'},  // ... not with a distance of 30
-      {'y', 310, 340, 1, 0, 100, 'y'},   // 1.9 degrees
-      {'y', 310, 340, -5, 0, 100, 'n'},  // -9.5 degrees
-      {'y', 100, 126, 0, 0, 100, 'n'},   // rule 2
-      {'y', 100, 94, 0, 0, 100, 'n'},    // rule 1
-      {'y', 290, 284, 0, 0, 100, 'n'},   // dx = -6: rules 5 and 6 need dx > -3
-      {'y', 280, 305, 0, 0, 100, 'y'},   // x(cc) exactly 305: rules 3, 4 do not apply; dx = 25 is not > 25
-      {'y', 270, 305, 0, 0, 100, 'n'},   // ... dx = 35 > 25: rule 2
-      {'y', 310, 335, 0, 0, 100, 'y'},   // an advance of exactly 25 passes rule 4
-      {'y', 310, 360, 0, 0, 100, 'y'},   // and of exactly 50
-      {'y', 290, 300, 0, 10, 9, 'n'},    // rule 7 overrides rules 5 and 6
-      {'y', 100, 95, 0, 0, 100, 'y'},    // dx exactly -5 is not < -5
-      {'y', 100, 103, 4, 0, 5, 'y'},     // a step of exactly the maximum distance (3-4-5)
+      {false, 290, 300, 0, 10, 100, false},  // nothing to do with a rejected step
+      {true, 290, 300, 0, 10, 100, true},  // rules 5 and 6 hold
+      {true, 300, 310, 0, 10, 100, true},  // rule 4 rejects, rule 5 accepts again
+      {true, 300, 310, 0, 30, 100, false},  // ... not with a distance of 30
+      {true, 310, 340, 1, 0, 100, true},   // 1.9 degrees
+      {true, 310, 340, -5, 0, 100, false},  // -9.5 degrees
+      {true, 100, 126, 0, 0, 100, false},   // rule 2
+      {true, 100, 94, 0, 0, 100, false},    // rule 1
+      {true, 290, 284, 0, 0, 100, false},   // dx = -6: rules 5 and 6 need dx > -3
+      {true, 280, 305, 0, 0, 100, true},   // x(cc) exactly 305: rules 3, 4 do not apply; dx = 25 is not > 25
+      {true, 270, 305, 0, 0, 100, false},   // ... dx = 35 > 25: rule 2
+      {true, 310, 335, 0, 0, 100, true},   // an advance of exactly 25 passes rule 4
+      {true, 310, 360, 0, 0, 100, true},   // and of exactly 50
+      {true, 290, 300, 0, 10, 9, false},    // rule 7 overrides rules 5 and 6
+      {true, 100, 95, 0, 0, 100, true},    // dx exactly -5 is not < -5
+      {true, 100, 103, 4, 0, 5, true},     // a step of exactly the maximum distance (3-4-5)
       // an angle that atan2 gives as exactly 5.0f degrees: not > 5
-      {'y', 310, 353, 3.76201248f, 0, 100, 'y'},
+      {true, 310, 353, 3.76201248f, 0, 100, true},
   };
   for (const Case& c : cases) {
-    char answer = c.in;
+    bool answer = c.in;
     additional_exogenous_criteria(answer, {c.x1, 50.0f}, {c.xc, 50.0f + c.dy}, c.dist, c.max);
     EXPECT_EQ(answer, c.want) << c.x1 << " -> " << c.xc << " dy " << c.dy << " dist " << c.dist;
   }

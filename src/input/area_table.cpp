@@ -43,7 +43,7 @@ struct ShortLine {
 
 // The header line, then one data line per analysed frame: the covered area of each
 // frame, with the two echoes when tracing.
-void read_covered_areas(const Params& par, FreeFormReader& in, Coverage& st, const AreaTableTrace* trace) {
+void read_covered_areas(const Params& par, FreeFormReader& in, Coverage& coverage, const AreaTableTrace* trace) {
   static constexpr CompiledLayout<R"(I8,3X,I5,3X,4X,F12.5,4X,F12.5,4X,F12.5,4X,F12.5)"> coverage_echo;
   static constexpr CompiledLayout<R"(I8,3X,I5,3X,4X,F12.5,4X,F12.5,4X,F12.5)"> area_echo;
   const std::int32_t nf = par.number_of_frames_to_analyze;
@@ -66,10 +66,10 @@ void read_covered_areas(const Params& par, FreeFormReader& in, Coverage& st, con
       in.read({slice, particles, total_area, average_size, area_fraction});
       if (first_short.line == 0 && in.last_line() != in.record_line() && in.values_on_record_line() > 0)
         first_short = {in.record_line(), in.values_on_record_line()};
-      st.covered_area(k) = static_cast<float>(particles) * area;
+      coverage.covered_area(k) = static_cast<float>(particles) * area;
       if (trace) {
-        trace->coverage_echo.line(coverage_echo, slice, particles, area, st.covered_area(k), total_pixels,
-                                  st.covered_area(k) / total_pixels * 60.0000038f);
+        trace->coverage_echo.line(coverage_echo, slice, particles, area, coverage.covered_area(k), total_pixels,
+                                  coverage.covered_area(k) / total_pixels * 60.0000038f);
         trace->area_echo.line(area_echo, slice, particles, total_area, average_size, area_fraction);
       }
     }
@@ -83,7 +83,6 @@ void read_covered_areas(const Params& par, FreeFormReader& in, Coverage& st, con
 void read_area_table(const Params& par, FreeFormReader& in, Coverage& coverage, OutFile& console, OutFile& report,
                      const AreaTableTrace* trace) {
   static constexpr CompiledLayout<R"(I6,15X,F10.4,28X,F10.5)"> report_row;
-  Coverage& st = coverage;
   const std::int32_t nf = par.number_of_frames_to_analyze;
   const float total_pixels = par.x_pixels * par.y_pixels;
   read_covered_areas(par, in, coverage, trace);
@@ -91,7 +90,7 @@ void read_area_table(const Params& par, FreeFormReader& in, Coverage& coverage, 
   std::int64_t k = 1;  // 64-bit: number_of_frames_to_analyze may be 2147483647
   float max_covered_area = 0.0f;
   for (k = 1; k <= nf; ++k)
-    if (st.covered_area(k) > max_covered_area) max_covered_area = st.covered_area(k);
+    if (coverage.covered_area(k) > max_covered_area) max_covered_area = coverage.covered_area(k);
   if (nf >= 1 && max_covered_area == 0.0f)
     std::fprintf(stderr,
                  "trajid: warning: %s: no frame has particles (the largest covered area is 0); the relative "
@@ -99,8 +98,8 @@ void read_area_table(const Params& par, FreeFormReader& in, Coverage& coverage, 
                  in.name().c_str());
 
   for (k = 1; k <= nf; ++k) {
-    st.Relative_Particle_Concentration(k) = st.covered_area(k) / max_covered_area;
-    st.solids_area_fraction(k) = st.covered_area(k) / total_pixels * 0.6f * (total_pixels / max_covered_area);
+    coverage.Relative_Particle_Concentration(k) = coverage.covered_area(k) / max_covered_area;
+    coverage.solids_area_fraction(k) = coverage.covered_area(k) / total_pixels * 0.6f * (total_pixels / max_covered_area);
   }
 
   console.free({});
@@ -110,7 +109,7 @@ void read_area_table(const Params& par, FreeFormReader& in, Coverage& coverage, 
   // already smoothed when frame i is. At NF-2 the last frame stands in for both frames
   // after it; the first two and the last two frames keep their values.
   if (nf >= 5) {
-    auto& s = st.solids_area_fraction;
+    auto& s = coverage.solids_area_fraction;
     for (std::int32_t i = 3; i <= nf - 3; ++i) s(i) = (s(i - 2) + s(i - 1) + s(i) + s(i + 1) + s(i + 2)) / 5.0f;
     const std::int32_t i = nf - 2;
     s(i) = (s(nf - 4) + s(nf - 3) + s(nf - 2) + s(nf) + s(nf)) / 5.0f;
@@ -118,7 +117,7 @@ void read_area_table(const Params& par, FreeFormReader& in, Coverage& coverage, 
 
   write_header(report, kConcentrationReport);
   for (k = 1; k <= nf; ++k)
-    report.line(report_row, k, st.Relative_Particle_Concentration(k) * 100.0f, st.solids_area_fraction(k));
+    report.line(report_row, k, coverage.Relative_Particle_Concentration(k) * 100.0f, coverage.solids_area_fraction(k));
 }
 
 }  // namespace trajid

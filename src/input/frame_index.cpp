@@ -30,9 +30,9 @@ constexpr CompiledLayout<
 // paths past the analysed window), and always frame 1, which holds the start of the pass.
 // The list was checked while loading: frames start at 1 or later and never decrease, so
 // the last centroid holds the highest frame.
-void size_index(std::int32_t frames_to_analyze, const CentroidTable& st, FrameIndex& index) {
-  const std::int32_t n = st.total_no_centroids;
-  const std::int64_t highest = n > 0 ? st.frame_of_centroid(n) : 0;
+void size_index(std::int32_t frames_to_analyze, const CentroidTable& centroids, FrameIndex& index) {
+  const std::int32_t n = centroids.total_no_centroids;
+  const std::int64_t highest = n > 0 ? centroids.frame_of_centroid(n) : 0;
   const std::int64_t frames = std::max<std::int64_t>({frames_to_analyze, highest, 1});
   const std::string sized_by = highest > frames_to_analyze
                                    ? "frame " + std::to_string(highest) + ", the last of the centroid list"
@@ -44,10 +44,10 @@ void size_index(std::int32_t frames_to_analyze, const CentroidTable& st, FrameIn
 
 }  // namespace
 
-void build_frame_index(std::int32_t frames_to_analyze, const CentroidTable& st, FrameIndex& index,
+void build_frame_index(std::int32_t frames_to_analyze, const CentroidTable& centroids, FrameIndex& index,
                        OutFile* trace) {
-  size_index(frames_to_analyze, st, index);
-  const std::int32_t n = st.total_no_centroids;
+  size_index(frames_to_analyze, centroids, index);
+  const std::int32_t n = centroids.total_no_centroids;
   auto& count = index.number_of_centroids_in_frame;
   auto& first = index.first_centroid_in_frame;
   auto& last = index.last_centroid_in_frame;
@@ -55,7 +55,7 @@ void build_frame_index(std::int32_t frames_to_analyze, const CentroidTable& st, 
   // The frame before the first centroid: frame 1 when the list starts there, so that the
   // first centroid opens frame 1; otherwise frame 0, so that the first centroid closes the
   // gap of frames 1..F-1 before its frame F like any other gap.
-  std::int32_t prev = (n == 0 || st.frame_of_centroid(1) == 1) ? 1 : 0;
+  std::int32_t prev = (n == 0 || centroids.frame_of_centroid(1) == 1) ? 1 : 0;
   count(1) = 0;
   first(1) = 1;
   std::int32_t f = 1;
@@ -63,7 +63,7 @@ void build_frame_index(std::int32_t frames_to_analyze, const CentroidTable& st, 
 
   // 64-bit counters: a list may end at centroid or frame number 2147483647
   for (std::int64_t i = 1; i <= n; ++i) {
-    const std::int32_t cur = st.frame_of_centroid(i);
+    const std::int32_t cur = centroids.frame_of_centroid(i);
     if (cur == prev) {  // includes the first centroid of a list that starts at frame 1
       count(f) += 1;
       if (trace) trace->line(t2, f, i);

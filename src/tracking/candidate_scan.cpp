@@ -33,9 +33,9 @@ constexpr double kCentroidsPerCell = 2.0;
 
 }  // namespace
 
-void CandidateScan::build(const CentroidTable& st, const FrameIndex& frames, const CentroidStatus& status,
+void CandidateScan::build(const CentroidTable& centroids, const FrameIndex& frames, const CentroidStatus& status,
                           bool literal) {
-  centroids_ = &st;
+  centroids_ = &centroids;
   frames_ = &frames;
   status_ = &status;
   literal_ = literal;
@@ -45,22 +45,22 @@ void CandidateScan::build(const CentroidTable& st, const FrameIndex& frames, con
   entries_.clear();
   entry_of_.clear();
   if (literal) return;
-  const std::int32_t total_centroids = st.total_no_centroids;
+  const std::int32_t total_centroids = centroids.total_no_centroids;
   entries_.resize(static_cast<std::size_t>(total_centroids > 0 ? total_centroids : 0) + 1, Entry{0.0f, 0.0f, 0});
   entry_of_.assign(entries_.size(), 0);
   std::vector<std::int32_t> cell_of;  // of each centroid of the frame; -1: in no cell
   // the list is ordered by frame: each run of equal frame numbers is one frame's range
   for (std::int32_t first = 1; first <= total_centroids;) {
     std::int32_t last = first;
-    while (last < total_centroids && st.frame_of_centroid(last + 1) == st.frame_of_centroid(first)) ++last;
+    while (last < total_centroids && centroids.frame_of_centroid(last + 1) == centroids.frame_of_centroid(first)) ++last;
     Grid g;
     g.first = first;
     g.last = last;
     double x_lo = 0.0, x_hi = 0.0, y_lo = 0.0, y_hi = 0.0;
     std::int32_t m = 0;
     for (std::int32_t c = first; c <= last; ++c) {
-      if (!finite(st.point(c))) continue;
-      const double x = st.x(c), y = st.y(c);
+      if (!finite(centroids.point(c))) continue;
+      const double x = centroids.x(c), y = centroids.y(c);
       if (m++ == 0) {
         x_lo = x_hi = x;
         y_lo = y_hi = y;
@@ -91,8 +91,8 @@ void CandidateScan::build(const CentroidTable& st, const FrameIndex& frames, con
     cell_start_.resize(g.base + cells + 1, 0);
     cell_of.assign(static_cast<std::size_t>(last - first + 1), -1);
     for (std::int32_t c = first; c <= last; ++c) {
-      if (!finite(st.point(c))) continue;
-      const std::int32_t k = cell_y(g, st.y(c)) * g.gx + cell_x(g, st.x(c));
+      if (!finite(centroids.point(c))) continue;
+      const std::int32_t k = cell_y(g, centroids.y(c)) * g.gx + cell_x(g, centroids.x(c));
       cell_of[static_cast<std::size_t>(c - first)] = k;
       ++cell_start_[g.base + static_cast<std::size_t>(k) + 1];
     }
@@ -103,7 +103,7 @@ void CandidateScan::build(const CentroidTable& st, const FrameIndex& frames, con
       const std::int32_t k = cell_of[static_cast<std::size_t>(c - first)];
       if (k < 0) continue;
       const std::int32_t slot = first + fill[static_cast<std::size_t>(k)]++;
-      entries_[static_cast<std::size_t>(slot)] = {st.x(c), st.y(c), status.claimed(c) ? -c : c};
+      entries_[static_cast<std::size_t>(slot)] = {centroids.x(c), centroids.y(c), status.claimed(c) ? -c : c};
       entry_of_[static_cast<std::size_t>(c)] = slot;
     }
     grids_.push_back(g);

@@ -7,9 +7,10 @@
 
 namespace trajid {
 
-// answer is 'y' or 'n'; rewritten in place. dist_1_to_cc is the distance value the caller
-// hands in (see the callers).
-void additional_exogenous_criteria(char& answer, Point c1, Point cc, float dist_1_to_cc,
+// answer: whether the step is accepted; rewritten in place. dist_1_to_cc is the distance
+// the caller measured between c1 and cc, or 0 when it measured none (the descendant
+// search area test measures it only for its slow-particle rule); the band rules read it.
+void additional_exogenous_criteria(bool& answer, Point c1, Point cc, float dist_1_to_cc,
                                    float max_distance_between_cent_of_a_traj);
 
 }  // namespace trajid

@@ -47,14 +47,14 @@ Disc dsa_reach(Point p0, Point p1, float Acc_min, float Acc_max, float ang_searc
   return {centre, static_cast<float>(radius + rounding + 1e-3)};
 }
 
-char search_DSA(const Params& par, OutFile* trace_file, const DsaInput& in) {
+bool search_DSA(const Params& par, OutFile* trace_file, const DsaInput& in) {
   static constexpr CompiledLayout<
       R"("c0=",I8," : c1=",I8,"  cc=",I8," : dist_0_to_cc=",F8.3," : r_min=",F8.3," r_max=",F8.3," : ang_cand=",F9.4," ang_search=",F9.4)">
       trace;
   static constexpr CompiledLayout<
       R"("c0=",I8," : c1=",I8,"  cc=",I8," : dist_0_to_cc=",F8.3," : r_min=",F8.3," r_max=",F8.3," : ang_cand=",F9.4," ang_search=",F9.4," Found in DSA")">
       trace_found;
-  char answer = 'n';
+  bool answer = false;
   float r_min = 0.0f;
   float ang_cand = 0.0f;
   const float dist_0_to_1 = distance(in.p0, in.p1);
@@ -68,17 +68,18 @@ char search_DSA(const Params& par, OutFile* trace_file, const DsaInput& in) {
       const float d01 = guarded(dist_0_to_1);
       const float cosine = (d01 * d01 + d0c * d0c - d1c * d1c) / (2.0f * d0c * d01);
       ang_cand = std::acos(cosine);
-      answer = ang_cand < in.ang_search ? 'y' : 'n';
+      answer = ang_cand < in.ang_search;
     }
   }
-  float slow_distance = 0.0f;
-  if (par.distance_to_detect_very_slow_particles > 0.0f && answer == 'n') {
-    slow_distance = distance(in.p1, in.pc);
-    if (slow_distance < par.distance_to_detect_very_slow_particles) answer = 'y';
+  // the c1-cc distance, measured only by the slow-particle rule (0 when it did not run)
+  float dist_1_to_cc = 0.0f;
+  if (par.distance_to_detect_very_slow_particles > 0.0f && !answer) {
+    dist_1_to_cc = distance(in.p1, in.pc);
+    if (dist_1_to_cc < par.distance_to_detect_very_slow_particles) answer = true;
   }
   if (par.criteria_on())
-    additional_exogenous_criteria(answer, in.p1, in.pc, slow_distance, par.max_distance_between_cent_of_a_traj);
-  if (trace_file && answer == 'y')
+    additional_exogenous_criteria(answer, in.p1, in.pc, dist_1_to_cc, par.max_distance_between_cent_of_a_traj);
+  if (trace_file && answer)
     trace_file->line(trace_found, in.c0, in.c1, in.cc, dist_0_to_cc, r_min, r_max, ang_cand, in.ang_search);
   else if (trace_file)
     trace_file->line(trace, in.c0, in.c1, in.cc, dist_0_to_cc, r_min, r_max, ang_cand, in.ang_search);

@@ -18,9 +18,9 @@ struct DsaInput {
 
 class OutFile;
 
-// Returns 'y' when cc is accepted as the descendant of c1; writes the trace line to trace
-// (null when debugging is off).
-char search_DSA(const Params& par, OutFile* trace, const DsaInput& in);
+// Whether cc is accepted as the descendant of c1; writes the trace line to trace (null
+// when debugging is off).
+bool search_DSA(const Params& par, OutFile* trace, const DsaInput& in);
 
 // Where search_DSA can accept a centroid after the step p0 -> p1: inside the annular
 // sector around p0, between r_min and r_max from it and within ang_search of the step's

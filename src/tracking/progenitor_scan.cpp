@@ -11,27 +11,27 @@
 
 namespace trajid {
 
-char PSA_test(const Search& search, std::int32_t p, std::int32_t first_desc) {
+bool PSA_test(const Search& search, std::int32_t p, std::int32_t first_desc) {
   static constexpr CompiledLayout<
       R"(" p=",I8," is 1st_Desc=",I8," in PSA?  :   Distance p to 1st_Desc =",F12.6,"  r_max=",F12.6,"  answer=",A3)">
       result_line;
   static constexpr CompiledLayout<
       R"(" p=",I8," is 1st_Desc=",I8," in PSA?  :   Distance p to 1st_Desc =",F12.6,"  r_max=",F12.6,"  answer=",A3," YES!")">
       result_line_yes;
-  const CentroidTable& st = search.centroids;
+  const CentroidTable& centroids = search.centroids;
   const Params& par = search.par;
-  const Point pp{st.x(p), st.y(p)};
-  const Point pd{st.x(first_desc), st.y(first_desc)};
+  const Point pp{centroids.x(p), centroids.y(p)};
+  const Point pd{centroids.x(first_desc), centroids.y(first_desc)};
   const float dx = pd.x - pp.x;
   const float dy = pd.y - pp.y;
   const float distance = std::sqrt(dx * dx + dy * dy);
   const float r_max = search.level.r_max;
-  char answer = (distance < r_max || distance == 0.0f) ? 'y' : 'n';
+  bool answer = distance < r_max || distance == 0.0f;
   if (par.criteria_on())
     additional_exogenous_criteria(answer, pp, pd, distance, par.max_distance_between_cent_of_a_traj);
   if (OutFile* trace = search.trace()) {
-    const char text[2] = {answer, '\0'};
-    if (answer == 'y')
+    const char* text = answer ? "y" : "n";
+    if (answer)
       trace->line(result_line_yes, p, first_desc, distance, r_max, text);
     else
       trace->line(result_line, p, first_desc, distance, r_max, text);
@@ -49,7 +49,7 @@ void search_progenitors(Search& search) {
   static constexpr CompiledLayout<
       R"("p = ",I9,"     YES 1st_desc =",I9," is in PSA!",/," Go to Tree Growing Process and search frame ",I8," for a 2nd_Generation_Desc")">
       accepted_pair;
-  const CentroidTable& st = search.centroids;
+  const CentroidTable& centroids = search.centroids;
   const Params& par = search.par;
   CandidateStore& candidates = search.candidates;
   OutFile* trace = search.trace();
@@ -84,7 +84,7 @@ void search_progenitors(Search& search) {
       const FrameRange next = search.frames.range(frame + 1);
       if (next.empty()) continue;
       // a radius of 0 still offers the centroids that coincide with p
-      const Disc psa = psa_reach(st.point(p), search.level.r_max);
+      const Disc psa = psa_reach(centroids.point(p), search.level.r_max);
       search.scan.candidates(frame + 1, next.first, {&psa, 1}, search.first_descendants);
       for (const std::int32_t first_desc : search.first_descendants) {
         if (search.status.claimed(first_desc)) {
@@ -93,7 +93,7 @@ void search_progenitors(Search& search) {
         }
         if (trace)
           trace->line(first_desc_line, scan_frame, p, first_desc, static_cast<long long>(frame + 1));
-        if (PSA_test(search, p, first_desc) == 'n') continue;
+        if (!PSA_test(search, p, first_desc)) continue;
         if (trace) trace->line(accepted_pair, p, first_desc, scan_frame);
         grow_tree(search, p, first_desc);
       }

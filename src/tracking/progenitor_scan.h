@@ -10,8 +10,8 @@ namespace trajid {
 
 void search_progenitors(Search& search);
 
-// The first-descendant test: 'y' when 1st_desc lies within r_max of p (strictly) or on p.
-char PSA_test(const Search& search, std::int32_t p, std::int32_t first_desc);
+// The first-descendant test: whether 1st_desc lies within r_max of p (strictly) or on p.
+bool PSA_test(const Search& search, std::int32_t p, std::int32_t first_desc);
 
 // Where PSA_test can accept a first descendant of a progenitor at p: the disc of radius
 // r_max around p (a radius of 0 or less still holds the centroids on p).

@@ -192,7 +192,7 @@ class TreeGrower {
 
   bool dsa(Point p0, Point p1, std::int32_t cc, Point pc) const {
     const DsaInput in{c0_, c1_, cc, p0, p1, pc, s_.level.Acc_min, s_.level.Acc_max, s_.level.search_angle};
-    return search_DSA(s_.par, trace_, in) == 'y';
+    return search_DSA(s_.par, trace_, in);
   }
 
   Step accept_descendant() {
