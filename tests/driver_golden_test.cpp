@@ -3,8 +3,11 @@
 // must have the SHA-256 recorded in tests/data/golden/outputs.tsv, so that any change in
 // what the program writes shows up here, naming the recording and the files that changed.
 // The input files are recorded too: when they differ, the recording generator changed.
+// The recorded outputs themselves are kept beside the table (golden/RECORDING/FILE, times
+// masked), so that a failure shows the first line that differs.
 //
-// When a change alters the outputs on purpose, record the table again and commit it:
+// When a change alters the outputs on purpose, record the table and the files again and
+// commit them:
 //   TRAJID_RECORD_GOLDEN=1 build/tests/trajid_tests --gtest_filter='GoldenOutputs.*'
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -142,11 +145,38 @@ const std::vector<GoldenCase>& golden_cases() {
 }
 
 using Hashes = std::map<std::string, std::string>;  // file -> sha256
+using Texts = std::map<std::string, std::string>;   // file -> contents, times masked
+
+// Where the recorded contents of a file of a recording are kept.
+std::string recorded_path(const std::string& recording, const std::string& file) {
+  std::string dir = recording;
+  std::replace_if(dir.begin(), dir.end(), [](char c) { return c == ' ' || c == ','; }, '_');
+  return std::string(TRAJID_TEST_DATA) + "/golden/" + dir + "/" + file;
+}
+
+// The first line where the recorded contents and the new ones differ, both shown.
+std::string first_difference(const std::string& recording, const std::string& file, const std::string& now) {
+  std::string then;
+  try {
+    then = read_file(recorded_path(recording, file));
+  } catch (const std::exception&) {
+    return " (no recorded contents)";
+  }
+  if (then == now) return " (recorded contents out of date)";
+  const std::vector<std::string> a = lines_of(then), b = lines_of(now);
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  auto shown = [](const std::vector<std::string>& lines, std::size_t k) {
+    return k < lines.size() ? "\"" + lines[k] + "\"" : std::string("(no line)");
+  };
+  return ", first at line " + std::to_string(i + 1) + ":\n      recorded: " + shown(a, i) + "\n      now:      " +
+         shown(b, i);
+}
 
 // The hashes of one run on the recording: every file of the set by its path below
 // trajectory_identification/ (the input files too, so that a change of the recording
 // itself is told apart), and the console.
-Hashes run_and_hash(const GoldenCase& c) {
+Texts run_recording(const GoldenCase& c) {
   Scenario s(c.options);
   if (c.prepare) c.prepare(s);
   s.write();
@@ -154,14 +184,14 @@ Hashes run_and_hash(const GoldenCase& c) {
   const ProcessResult r = run_trajid_exe(s.dir.workdir());
   EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
   EXPECT_EQ(r.err, "") << c.name;
-  Hashes h;
-  h[kConsole] = sha256(mask_times(r.out));
+  Texts t;
+  t[kConsole] = mask_times(r.out);
   const std::string below = s.dir.root() + "/trajectory_identification/";
   for (int id = kParameterFile; id <= kFileCount; ++id) {
     const std::string path = s.file(static_cast<FileId>(id));
-    h[path.substr(below.size())] = sha256(mask_times(read_file(path)));
+    t[path.substr(below.size())] = mask_times(read_file(path));
   }
-  return h;
+  return t;
 }
 
 TEST(GoldenOutputs, EveryFileAsRecorded) {
@@ -178,9 +208,18 @@ TEST(GoldenOutputs, EveryFileAsRecorded) {
       "# Written by TRAJID_RECORD_GOLDEN=1 build/tests/trajid_tests --gtest_filter='GoldenOutputs.*'\n"
       "recording\tfile\tsha256\n";
   for (const GoldenCase& c : golden_cases()) {
-    const Hashes now = run_and_hash(c);
-    ASSERT_EQ(now.size(), 44u);  // the 3 input files, the 40 output files and the console
-    for (const auto& [file, hash] : now) table += std::string(c.name) + "\t" + file + "\t" + hash + "\n";
+    const Texts texts = run_recording(c);
+    ASSERT_EQ(texts.size(), 44u);  // the 3 input files, the 40 output files and the console
+    Hashes now;
+    for (const auto& [file, text] : texts) {
+      now[file] = sha256(text);
+      table += std::string(c.name) + "\t" + file + "\t" + now[file] + "\n";
+      if (record) {
+        const std::filesystem::path path = recorded_path(c.name, file);
+        std::filesystem::create_directories(path.parent_path());
+        write_file(path.string(), text);
+      }
+    }
     if (record) continue;
 
     const Hashes& then = recorded[c.name];
@@ -190,7 +229,10 @@ TEST(GoldenOutputs, EveryFileAsRecorded) {
       if (it == then.end())
         differing += "\n  " + file + " (not recorded)";
       else if (it->second != hash)
-        differing += "\n  " + file;
+        differing += "\n  " + file + first_difference(c.name, file, texts.at(file));
+      else if (!std::filesystem::exists(recorded_path(c.name, file)) ||
+               read_file(recorded_path(c.name, file)) != texts.at(file))
+        differing += "\n  " + file + " (as recorded, but its recorded contents are missing or out of date)";
     }
     for (const auto& [file, hash] : then)
       if (!now.count(file)) differing += "\n  " + file + " (recorded, not written)";
