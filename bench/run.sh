@@ -10,7 +10,9 @@
 # the ratio of processor times printed. Not part of the test suite.
 #
 # Usage: bench/run.sh [recording ...]
-#   recordings: sparse p2000 dense big (default: all four)
+#   recordings: sparse p2000 dense big (default: all four), or crowding@N[xF]: N particles
+#   per frame over F frames (300) in a 1024 x 1024 field (2 % missed, the wide search), e.g.
+#   "crowding@100 crowding@1000 crowding@2000x200" for a series of increasing crowding
 #   TRAJID_BUILD_DIR  build directory (build); recordings are kept in $TRAJID_BUILD_DIR/runs
 #   RUNS              where the recordings are kept instead, e.g. /dev/shm/trajid-runs: in
 #                     memory, the disk's write-back of earlier runs stays out of the times
@@ -44,6 +46,13 @@ declare -A args=(
   [dense]="--particles 5000 --frames 200 $common"
   [big]="--particles 2000 --frames 2020 $common"
 )
+
+for name in "${wanted[@]}"; do  # the recordings of a crowding series
+  if [[ "$name" =~ ^crowding@([0-9]+)(x([0-9]+))?$ ]]; then
+    args[$name]="--particles ${BASH_REMATCH[1]} --frames ${BASH_REMATCH[3]:-300} --field 1024 1024 --turn 0.02 \
+--miss 0.02 --noise 0.2 --seed 1 --wide-search"
+  fi
+done
 
 mask() {  # processor-time readings differ from run to run
   sed -E -f "$mask_script" "$1"
@@ -96,7 +105,7 @@ row() {  # name scan centroids result
 printf '%-8s %-8s %10s %8s %8s %8s %8s %7s %8s %8s %8s\n' recording scan centroids cpu_s wall_s us/cent \
   peak_MB B/cent out_MB read_s search_s
 for name in "${wanted[@]}"; do
-  [ -n "${args[$name]:-}" ] || { echo "unknown recording $name (sparse p2000 dense big)" >&2; exit 2; }
+  [ -n "${args[$name]:-}" ] || { echo "unknown recording $name (sparse p2000 dense big crowding@N[xF])" >&2; exit 2; }
   dir=$(recording "$name")
   centroids=$(($(wc -l <"$dir/trajectory_identification/input/Centroid_input_for_Traj_Ident.txt") - 1))
   indexed=$(best_of "$dir" 0)

@@ -61,7 +61,7 @@ char* put_blanks(char* p, int n) {
 }
 
 char* put_right(char* p, const char* text, std::size_t len, int w) {
-  if (static_cast<int>(len) > w) return put_stars(p, w);
+  if (w < static_cast<int>(len)) return put_stars(p, w);
   p = put_blanks(p, w - static_cast<int>(len));
   std::memcpy(p, text, len);
   return p + len;
