@@ -1,5 +1,7 @@
 #include "suggest_command.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -61,6 +63,23 @@ void write_whole(const std::string& path, const std::string& text) {
   if (!out) throw FatalError("cannot write " + path);
 }
 
+// Keeps text in NAME.bak, or the first of NAME.bak.1, NAME.bak.2, ... that does not exist
+// (never replacing a file), and returns the name it took.
+std::string write_backup(const std::string& path, const std::string& text) {
+  for (int n = 0; n < 10000; ++n) {
+    const std::string backup = path + ".bak" + (n == 0 ? "" : "." + std::to_string(n));
+    std::FILE* f = std::fopen(backup.c_str(), "wbx");  // x: fails when the file exists
+    if (!f) {
+      if (errno == EEXIST) continue;
+      throw FatalError("cannot write " + backup + ": " + std::strerror(errno));
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !written) throw FatalError("cannot write " + backup + ": " + std::strerror(errno));
+    return backup;
+  }
+  throw FatalError("cannot write a backup of " + path + ": " + path + ".bak to .bak.9999 exist");
+}
+
 }  // namespace
 
 int suggest_parameters_for_run(const SuggestRequest& request, std::FILE* report, std::FILE* errors) {
@@ -78,8 +97,7 @@ int suggest_parameters_for_run(const SuggestRequest& request, std::FILE* report,
 
     const std::string old_text = read_whole(param_path);
     const std::string new_text = apply_suggestion(old_text, s);
-    const std::string backup = param_path + ".bak";
-    write_whole(backup, old_text);
+    const std::string backup = write_backup(param_path, old_text);
     write_whole(param_path, new_text);
     std::fprintf(report, "\nWrote the proposed values into %s; the file as it was is %s\n", param_path.c_str(),
                  backup.c_str());
