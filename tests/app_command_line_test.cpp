@@ -44,6 +44,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
                            "        43     number_of_columns"})
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   EXPECT_EQ(run_trajid_exe(dir.workdir(), "-h").out, help.out);
+  // the options that go together say so in their own words, not in the option library's notes
+  for (const char* note : {"Excludes:", "Needs:", "REQUIRED"}) EXPECT_EQ(help.out.find(note), std::string::npos) << note;
 
   const ProcessResult version = run_trajid_exe(dir.workdir(), "--version");
   EXPECT_EQ(version.status, 0);
@@ -55,7 +57,9 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
 TEST(CommandLine, UsageErrorsExitTwoWithTheUsageOnStandardError) {
   RunDir dir;
   for (const char* args : {"--bogus", "stray", "--from-csv detections.csv", "-C", "--quiet extra", "--write",
-                           "--suggest --init dir"}) {
+                           "--suggest --init dir", "--pixel-size 1e-6", "--image-size 64x48",
+                           "--init dir --pixel-size 0", "--init dir --pixel-size abc", "--init dir --image-size 64",
+                           "--init dir --image-size 0x48", "--init dir --image-size 64x48x2"}) {
     const ProcessResult r = run_trajid_exe(dir.workdir(), args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(r.out, "") << args;

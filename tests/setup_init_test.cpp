@@ -267,8 +267,8 @@ TEST(Init, FromCsvThenARunWorks) {
     int label = 0, frame = 0;
     ASSERT_EQ(std::sscanf(list[i + 1].c_str(), "%d %*d %lf %lf %*d %d", &label, &x, &y, &frame), 4);
     EXPECT_EQ(frame, rec.centroids[i].frame);
-    EXPECT_NEAR(x, rec.centroids[i].x + 0.5, 1e-9);
-    EXPECT_NEAR(y, rec.centroids[i].y + 0.5, 1e-9);
+    EXPECT_NEAR(x, rec.centroids[i].x + 0.5, 1e-6);  // nine significant digits
+    EXPECT_NEAR(y, rec.centroids[i].y + 0.5, 1e-6);
   }
   const std::vector<std::string> area = lines_of(read_file(in_tp + kAreaName));
   ASSERT_EQ(area.size(), 31u);
@@ -281,12 +281,45 @@ TEST(Init, FromCsvThenARunWorks) {
   EXPECT_EQ(params[4].substr(0, params[4].find("  ")), std::to_string(static_cast<int>(std::floor(max_x + 0.5)) + 1) +
                                                            " " + std::to_string(static_cast<int>(std::floor(max_y + 0.5)) + 1));
 
+  // the search parameters are fitted to the motion as --suggest measures it there
+  EXPECT_NE(tp.out.find("Values written into the parameter file:"), std::string::npos) << tp.out;
+  const ProcessResult suggested = run_trajid_exe(scratch.root() + "/tp/work", "--suggest");
+  ASSERT_EQ(suggested.status, 0) << suggested.err;
+  for (const char* line : {"line 16  ", "line 18  ", "line 20  "}) {
+    const std::size_t at = suggested.out.find(line), written = tp.out.find(line);
+    ASSERT_NE(at, std::string::npos) << suggested.out;
+    ASSERT_NE(written, std::string::npos) << tp.out;
+    EXPECT_EQ(tp.out.substr(written, tp.out.find('\n', written) - written),
+              suggested.out.substr(at, suggested.out.find('\n', at) - at));
+  }
+  EXPECT_NE(params[15], lines_of(ParameterTemplate().text())[15]);
+
   const ProcessResult run = run_trajid_exe(scratch.root() + "/tp/work", "--no-pause");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_GE(lines_of(read_file(scratch.root() + "/tp/trajectory_identification/output/"
                                                 "average_speed_and_angle_by_trajectory.txt"))
                 .size(),
             2u + 12u);
+}
+
+TEST(Init, TooFewChainsLeaveTheTemplatesSearchValues) {
+  RunDir scratch;
+  write_file(scratch.root() + "/few.csv", ",y,x,frame\n0,10,10,0\n1,12,11,1\n2,14,12,2\n");
+  const ProcessResult r = run_trajid_exe(scratch.root(), "--init few --from-csv few.csv --image-size 64x48 "
+                                                         "--pixel-size 1e-5");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Too few chains to propose values"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("The parameter file keeps the template's search values"), std::string::npos) << r.out;
+  const std::vector<std::string> params =
+      lines_of(read_file(scratch.root() + "/few/trajectory_identification/input/" + kParamName));
+  const std::vector<std::string> plain = lines_of(ParameterTemplate().text());
+  for (std::size_t i = 13; i < 27; ++i) {
+    if (i == 22) continue;  // line 23 follows the window
+    EXPECT_EQ(params[i], plain[i]) << "line " << i + 1;
+  }
+  // the field and its size in metres come from the options
+  EXPECT_EQ(params[4].substr(0, 6), "64 48 ");
+  EXPECT_EQ(params[5].substr(0, 12), "0.00064 0.00");
 }
 
 TEST(Init, RefusesATableItCannotReadAndCreatesNothing) {

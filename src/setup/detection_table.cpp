@@ -43,9 +43,10 @@ constexpr LengthUnit kLengthUnits[] = {
     {"m", 1.0},         {"meter", 1.0},        {"metre", 1.0},       {"inch", 0.0254},
 };
 
+// Nine significant digits: as many as a run reads back (single precision).
 void append_number(std::string& out, double v) {
   char buf[64];
-  out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+  out.append(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 9).ptr);
 }
 
 std::string text_of(double v) {

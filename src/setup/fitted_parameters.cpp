@@ -22,7 +22,7 @@ FittedParameters fit_parameters(const std::vector<Detection>& detections, const 
   out.report = suggestion_report(s, SuggestionUse::Written);
   out.text = params.text();
   if (s.lines.empty()) {
-    out.report += "The parameter file keeps the template's search values (lines 12 to 27).\n";
+    out.report += "The parameter file keeps the template's search values (lines 16 to 27).\n";
     return out;
   }
   out.text = apply_suggestion(out.text, s);
