@@ -1,12 +1,25 @@
 #include "help_text.h"
 
+#include <vector>
+
 #include "data/output_files.h"
 #include "data/parameter_lines.h"
+#include "setup/detection_table.h"
 #include "setup/parameter_template.h"
 
 namespace trajid {
 
 namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t end = text.find('\n', pos);
+    out.push_back(text.substr(pos, end - pos));
+    pos = end == std::string::npos ? text.size() : end + 1;
+  }
+  return out;
+}
 
 std::string base_name(int id) {
   const std::string s = spelled_path(id);
@@ -94,8 +107,28 @@ INPUTS (trajectory_identification/input/)
          std::string(remark) + "\n";
   }
   t += R"(
-OUTPUTS (trajectory_identification/output/)
+TABLES OF DETECTIONS (trajid --init DIR --from-csv FILE [--pixel-size METRES] [--image-size WxH])
+  The centroid list and the area table from a table another tool exported, and a parameter
+  file whose search values are fitted to the motion in it (as --suggest measures it; with too
+  few chains to measure, the template's, and the report says why). The header row's column
+  names, in this letter case, say whose table it is and how it is read:
 )";
+  for (const std::string& line : lines_of(table_schemes_text())) t += "    " + line + "\n";
+  t += R"~(  Rows of titles and units under the header are skipped; positions in a length unit (a
+  TrackMate table of a calibrated image says "(micron)") need --pixel-size to become pixels.
+  Positions are written in ImageJ's convention, the centre of the first pixel at 0.5: trackpy
+  and TrackMate count from 0 there, so their x and y gain 0.5. The first frame with detections
+  becomes frame 1 (the report says which table frame that is); empty frames after it stay.
+  A row's label is the tool's id, else an unnamed first column (trackpy's index, ImageJ's row
+  number), else its number among the data rows. The area column gives each centroid's area
+  (rounded) and each frame's Total Area, Average Size and, with --image-size, Area Fraction.
+  Comma, tab or semicolon separated (with a semicolon or tab, a decimal comma is read too),
+  quoted values, a UTF-8 byte-order mark and LF, CR LF or CR line ends are read. Without
+  --image-size the field is guessed from the largest x and y. Nothing is created when a row
+  cannot be read; the message names the row and the column.
+
+OUTPUTS (trajectory_identification/output/)
+)~";
   for (const FileNote& note : kOutputNotes) t += "  " + base_name(note.id) + "\n      " + note.text + "\n";
   t += R"(  Five further reports hold only their header lines.
   MTrackJ/: ten .mdf track files for MTrackJ. Every track is a trajectory; every point: x,
@@ -116,8 +149,8 @@ EXIT STATUS
   0  the run (or --init) finished
   1  it stopped with a message on standard error: a missing file or directory, a value it
      cannot read (with its line), a capacity reached, not enough memory; --init: a table it
-     cannot read (with its row) or an input file that exists already
-  2  an unknown option or a stray argument
+     cannot read (with its row and column) or an input file that exists already
+  2  an unknown option, a stray argument, or options that do not go together
   129, 130, 143  ended by SIGHUP, SIGINT (Ctrl-C) or SIGTERM
   After a run that did not finish, every output file of the run before it is kept as it was; what
   the unfinished run wrote is left beside it as NAME.partial, which the next run removes.

@@ -248,6 +248,23 @@ DetectionTable read_detection_table(const std::string& text, const std::string& 
   return table;
 }
 
+std::string table_schemes_text() {
+  auto column = [](std::string text, std::size_t width) {
+    text.resize(std::max(width, text.size() + 1), ' ');
+    return text;
+  };
+  std::string out = column("tool", 16) + column("x, y", 24) + column("frame (number of the first)", 29) +
+                    column("label", 9) + column("area", 6) + "positions\n";
+  for (const Scheme& s : kSchemes) {
+    std::string frame = s.frame;
+    if (*s.frame_else) frame += std::string(", else ") + s.frame_else;
+    out += column(s.tool, 16) + column(std::string(s.x) + ", " + s.y, 24) +
+           column(frame + " (" + std::to_string(s.counts_from) + ")", 29) + column(*s.id ? s.id : "unnamed", 9) +
+           column(*s.area ? s.area : "-", 6) + (s.shift != 0.0 ? "+ 0.5" : "as they are") + "\n";
+  }
+  return out;
+}
+
 std::string conversion_report(const DetectionTable& t, const std::string& name) {
   auto n = [](std::int64_t v) { return std::to_string(v); };
   std::string out = "Read " + n(t.rows) + " detection rows from " + name + " (a " + t.tool + " table):\n";

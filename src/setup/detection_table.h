@@ -61,6 +61,9 @@ class DetectionTableError : public std::runtime_error {
 DetectionTable read_detection_table(const std::string& text, const std::string& name,
                                     const TableOptions& options = {});
 
+// The columns each tool's table is read by, one line per tool, for the help.
+std::string table_schemes_text();
+
 // What the conversion did, a line for each fact: the tool, the frames' offset, the
 // positions' unit and convention, the ids, the area and the field.
 std::string conversion_report(const DetectionTable& table, const std::string& name);
