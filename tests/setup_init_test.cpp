@@ -221,10 +221,10 @@ std::string trackpy_table(const recording::Recording& rec) {
 }
 std::string trackmate_table(const recording::Recording& rec) {
   std::string t =
-      "LABEL,ID,TRACK_ID,QUALITY,POSITION_X,POSITION_Y,POSITION_Z,POSITION_T,FRAME\n"
-      "Label,Spot ID,Track ID,Quality,X,Y,Z,T,Frame\n"
-      "Label,Spot ID,Track ID,Quality,X,Y,Z,T,Frame\n"
-      ",,,(quality),(pixel),(pixel),(pixel),(frame),\n";
+      "LABEL,ID,TRACK_ID,QUALITY,POSITION_X,POSITION_Y,POSITION_Z,POSITION_T,FRAME,AREA\n"
+      "Label,Spot ID,Track ID,Quality,X,Y,Z,T,Frame,Area\n"
+      "Label,Spot ID,Track ID,Quality,X,Y,Z,T,Frame,Area\n"
+      ",,,(quality),(pixel),(pixel),(pixel),(frame),,(pixel^2)\n";
   // the spot IDs are the trackpy table's index
   for (std::int32_t particle = 1; particle <= rec.particle_count; ++particle)
     for (std::size_t id = 0; id < rec.centroids.size(); ++id)
@@ -232,8 +232,20 @@ std::string trackmate_table(const recording::Recording& rec) {
         t += "ID" + std::to_string(id) + "," + std::to_string(id) + "," + std::to_string(particle) + ",3.0," +
              recording::decimal(c.x) +
              "," + recording::decimal(c.y) + ",0.0," + std::to_string(c.frame - 1) + ".0," +
-             std::to_string(c.frame - 1) + "\n";
+             std::to_string(c.frame - 1) + ",6.6\n";
   return t;
+}
+
+// A table with the value in column k (from 0) of each tab-separated line under the header replaced.
+std::string with_column(const std::string& text, std::size_t k, const std::string& value) {
+  const std::vector<std::string> lines = lines_of(text);
+  std::string out = lines.at(0) + "\n";
+  for (std::string line : std::vector<std::string>(lines.begin() + 1, lines.end())) {
+    std::size_t b = 0;
+    for (std::size_t i = 0; i < k; ++i) b = line.find('\t', b) + 1;
+    out += line.replace(b, line.find('\t', b) - b, value) + "\n";
+  }
+  return out;
 }
 
 TEST(Init, FromCsvThenARunWorks) {
@@ -254,9 +266,17 @@ TEST(Init, FromCsvThenARunWorks) {
 
   const std::string in_tp = scratch.root() + "/tp/trajectory_identification/input/";
   const std::string in_tm = scratch.root() + "/tm/trajectory_identification/input/";
-  // both tables hold the same detections: the same inputs (TrackMate's rows come in frame order)
-  for (const char* name : {kListName, kAreaName, kParamName})
-    EXPECT_TRUE(read_file(in_tp + name) == read_file(in_tm + name)) << name;
+  // both tables hold the same detections: the same inputs (TrackMate's rows come in frame
+  // order) but for the areas TrackMate's table has
+  EXPECT_TRUE(read_file(in_tp + kParamName) == read_file(in_tm + kParamName));
+  EXPECT_TRUE(read_file(in_tp + kListName) == with_column(read_file(in_tm + kListName), 1, "0"));
+  EXPECT_TRUE(read_file(in_tp + kAreaName) ==
+              with_column(with_column(read_file(in_tm + kAreaName), 2, "0"), 3, "0"));
+  EXPECT_EQ(lines_of(read_file(in_tm + kListName))[1].substr(0, 4), "0\t7\t");
+  const std::vector<std::string> tm_area = lines_of(read_file(in_tm + kAreaName));
+  char total[32];
+  std::snprintf(total, sizeof total, "%.9g", 6.6 * rec.count[5]);
+  EXPECT_EQ(tm_area[5], "5\t" + std::to_string(rec.count[5]) + "\t" + total + "\t6.6\t0");
 
   // the centroid list holds the recording's centroids, frames from 1, positions half a pixel
   // on (the centre of the first pixel at 0.5), labels the table's index; the area table its counts
@@ -294,8 +314,15 @@ TEST(Init, FromCsvThenARunWorks) {
   }
   EXPECT_NE(params[15], lines_of(ParameterTemplate().text())[15]);
 
+  // the run reads both and finds the same trajectories
   const ProcessResult run = run_trajid_exe(scratch.root() + "/tp/work", "--no-pause");
   ASSERT_EQ(run.status, 0) << run.err;
+  const ProcessResult run_tm = run_trajid_exe(scratch.root() + "/tm/work", "--no-pause");
+  ASSERT_EQ(run_tm.status, 0) << run_tm.err;
+  for (const char* report : {"average_speed_and_angle_by_trajectory.txt", "Particle_Relative_Concentration.txt"})
+    EXPECT_TRUE(read_file(scratch.root() + "/tp/trajectory_identification/output/" + report) ==
+                read_file(scratch.root() + "/tm/trajectory_identification/output/" + report))
+        << report;
   EXPECT_GE(lines_of(read_file(scratch.root() + "/tp/trajectory_identification/output/"
                                                 "average_speed_and_angle_by_trajectory.txt"))
                 .size(),
