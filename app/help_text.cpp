@@ -53,6 +53,32 @@ constexpr FileNote kOutputNotes[] = {
      "      processor seconds), the speed statistics (minimum, maximum, mean) and the timing line"},
 };
 
+// How trajid --init --from-csv reads a table, with the tools' columns from the converter's table.
+std::string detection_tables_help() {
+  std::string t = R"(
+TABLES OF DETECTIONS (trajid --init DIR --from-csv FILE [--pixel-size METRES] [--image-size WxH])
+  The centroid list and the area table from a table another tool exported, and a parameter
+  file whose search values are fitted to the motion in it (as --suggest measures it; with too
+  few chains to measure, the template's, and the report says why). The header row's column
+  names, in this letter case, say whose table it is and how it is read:
+)";
+  for (const std::string& line : lines_of(table_schemes_text())) t += "    " + line + "\n";
+  t += R"~(  Rows of titles and units under the header are skipped; positions in a length unit (a
+  TrackMate table of a calibrated image says "(micron)") need --pixel-size to become pixels.
+  Positions are written in ImageJ's convention, the centre of the first pixel at 0.5: trackpy
+  and TrackMate count from 0 there, so their x and y gain 0.5. The first frame with detections
+  becomes frame 1 (the report says which table frame that is); empty frames after it stay.
+  A row's label is the tool's id, else an unnamed first column (trackpy's index, ImageJ's row
+  number), else its number among the data rows. The area column gives each centroid's area
+  (rounded) and each frame's Total Area, Average Size and, with --image-size, Area Fraction.
+  Comma, tab or semicolon separated (with a semicolon or tab, a decimal comma is read too),
+  quoted values, a UTF-8 byte-order mark and LF, CR LF or CR line ends are read. Without
+  --image-size the field is guessed from the largest x and y. Nothing is created when a row
+  cannot be read; the message names the row and the column.
+)~";
+  return t;
+}
+
 }  // namespace
 
 std::string help_text() {
@@ -106,29 +132,10 @@ INPUTS (trajectory_identification/input/)
     t += "        " + number + std::string(7 - number.size(), ' ') + names + (remark[0] == ':' ? "" : " ") +
          std::string(remark) + "\n";
   }
+  t += detection_tables_help();
   t += R"(
-TABLES OF DETECTIONS (trajid --init DIR --from-csv FILE [--pixel-size METRES] [--image-size WxH])
-  The centroid list and the area table from a table another tool exported, and a parameter
-  file whose search values are fitted to the motion in it (as --suggest measures it; with too
-  few chains to measure, the template's, and the report says why). The header row's column
-  names, in this letter case, say whose table it is and how it is read:
-)";
-  for (const std::string& line : lines_of(table_schemes_text())) t += "    " + line + "\n";
-  t += R"~(  Rows of titles and units under the header are skipped; positions in a length unit (a
-  TrackMate table of a calibrated image says "(micron)") need --pixel-size to become pixels.
-  Positions are written in ImageJ's convention, the centre of the first pixel at 0.5: trackpy
-  and TrackMate count from 0 there, so their x and y gain 0.5. The first frame with detections
-  becomes frame 1 (the report says which table frame that is); empty frames after it stay.
-  A row's label is the tool's id, else an unnamed first column (trackpy's index, ImageJ's row
-  number), else its number among the data rows. The area column gives each centroid's area
-  (rounded) and each frame's Total Area, Average Size and, with --image-size, Area Fraction.
-  Comma, tab or semicolon separated (with a semicolon or tab, a decimal comma is read too),
-  quoted values, a UTF-8 byte-order mark and LF, CR LF or CR line ends are read. Without
-  --image-size the field is guessed from the largest x and y. Nothing is created when a row
-  cannot be read; the message names the row and the column.
-
 OUTPUTS (trajectory_identification/output/)
-)~";
+)";
   for (const FileNote& note : kOutputNotes) t += "  " + base_name(note.id) + "\n      " + note.text + "\n";
   t += R"(  Five further reports hold only their header lines.
   MTrackJ/: ten .mdf track files for MTrackJ. Every track is a trajectory; every point: x,

@@ -69,9 +69,22 @@ int find(const std::vector<std::string>& header, std::string_view name) {
   return it == header.end() ? -1 : static_cast<int>(it - header.begin());
 }
 
+// A value of the table as a message shows it: in quotes, at most 40 characters, a
+// control byte as '?'.
+std::string quoted(std::string_view value) {
+  std::string out = "'";
+  for (std::size_t i = 0; i < value.size() && i < 40; ++i) {
+    const auto c = static_cast<unsigned char>(value[i]);
+    out += c < 0x20 || c == 0x7f ? '?' : value[i];
+  }
+  return out + (value.size() > 40 ? "...'" : "'");
+}
+
 std::string column_name(const std::vector<std::string>& header, int column) {
   const std::string& n = header[static_cast<std::size_t>(column)];
-  return n.empty() ? std::to_string(column + 1) + " (unnamed)" : n;
+  if (n.empty()) return std::to_string(column + 1) + " (unnamed)";
+  const std::string q = quoted(n);
+  return q.substr(1, q.size() - 2);
 }
 
 class Reader {
@@ -148,7 +161,7 @@ void Reader::read_unit() {
   const auto it = std::find_if(std::begin(kLengthUnits), std::end(kLengthUnits),
                                [&](const LengthUnit& u) { return u.name == unit; });
   if (it == std::end(kLengthUnits))
-    refuse(col_.x, "positions in '" + unit + "', a unit trajid does not know (pixel, micron, um, nm, mm, cm, m)");
+    refuse(col_.x, "positions in " + quoted(unit) + ", a unit trajid does not know (pixel, micron, um, nm, mm, cm, m)");
   if (it->metres == 0.0) return;
   if (!(options_.pixel_size > 0.0))
     refuse(col_.x, "positions in " + unit + ", not in pixels: give the size of one pixel in metres with --pixel-size "
@@ -162,7 +175,7 @@ double Reader::value(int column, const char* what) const {
   if (c >= row_.size())
     refuse(column, std::string("no value (the row ends after ") + std::to_string(row_.size()) + " values)");
   double v = 0.0;
-  if (!csv_.number(row_[c], v)) refuse(column, std::string(what) + ": '" + row_[c] + "'");
+  if (!csv_.number(row_[c], v)) refuse(column, std::string(what) + ": " + quoted(row_[c]));
   return v;
 }
 
@@ -171,7 +184,7 @@ std::int64_t Reader::whole(int column, double lo, double hi) const {
   std::snprintf(what, sizeof what, "not a whole number from %.0f to %.0f", lo, hi);
   const double v = value(column, what);
   if (v != std::floor(v) || v < lo || v > hi)
-    refuse(column, std::string(what) + ": '" + row_[static_cast<std::size_t>(column)] + "'");
+    refuse(column, std::string(what) + ": " + quoted(row_[static_cast<std::size_t>(column)]));
   return static_cast<std::int64_t>(v);
 }
 
@@ -192,7 +205,7 @@ void Reader::read_row() {
   if (col_.area >= 0) {
     d.area = value(col_.area, "not a number") * scale * scale;
     if (!(d.area >= 0.0 && std::round(d.area) <= kInt32Max))
-      refuse(col_.area, "not an area from 0 to 2147483647 pixels: '" + row_[static_cast<std::size_t>(col_.area)] + "'");
+      refuse(col_.area, "not an area from 0 to 2147483647 pixels: " + quoted(row_[static_cast<std::size_t>(col_.area)]));
   }
   if (table_.rows == 0 || d.frame < table_.first_frame) table_.first_frame = d.frame;
   table_.detections.push_back(d);
