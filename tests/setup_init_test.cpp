@@ -114,7 +114,7 @@ TEST(DetectionTable, TablesAsTheToolsWriteThem) {
 TEST(DetectionTable, TheReportSaysHowToGoBack) {
   const DetectionTable tp = read_detection_table(",y,x,frame\n0,1,2,100\n1,3,638.7,399\n", "tp.csv");
   const std::string r = conversion_report(tp, "tp.csv");
-  for (const char* text : {"Read 2 detection rows from tp.csv (a trackpy table)",
+  for (const char* text : {"Read 2 detection rows from tp.csv (trackpy columns)",
                            "frame counts from 0; frames 100 to 399 of the table are frames 1 to 300 of the run "
                            "(table frame = run frame + 99)",
                            "x and y in pixels, plus 0.5 pixel: the centroid list holds ImageJ's convention",
@@ -257,7 +257,7 @@ TEST(Init, FromCsvThenARunWorks) {
   write_file(scratch.root() + "/tm.csv", trackmate_table(rec));
   const ProcessResult tp = run_trajid_exe(scratch.root(), "--init tp --from-csv tp.csv");
   ASSERT_EQ(tp.status, 0) << tp.err;
-  EXPECT_NE(tp.out.find("Read " + std::to_string(rec.centroids.size()) + " detection rows from tp.csv (a trackpy table)"),
+  EXPECT_NE(tp.out.find("Read " + std::to_string(rec.centroids.size()) + " detection rows from tp.csv (trackpy columns)"),
             std::string::npos)
       << tp.out;
   EXPECT_NE(tp.out.find("frames 0 to 29 of the table are frames 1 to 30 of the run"), std::string::npos) << tp.out;

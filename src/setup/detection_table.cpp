@@ -280,7 +280,7 @@ std::string table_schemes_text() {
 
 std::string conversion_report(const DetectionTable& t, const std::string& name) {
   auto n = [](std::int64_t v) { return std::to_string(v); };
-  std::string out = "Read " + n(t.rows) + " detection rows from " + name + " (a " + t.tool + " table):\n";
+  std::string out = "Read " + n(t.rows) + " detection rows from " + name + " (" + t.tool + " columns):\n";
   const std::int64_t last = t.first_frame + t.last_frame - 1;
   out += "  frames: " + t.frame_column + " counts from " + n(t.counts_from) + "; frames " + n(t.first_frame) +
          " to " + n(last) + " of the table are frames 1 to " + n(t.last_frame) + " of the run (table frame = run frame";
@@ -298,7 +298,7 @@ std::string conversion_report(const DetectionTable& t, const std::string& name) 
   out += t.shift != 0.0 ? ", plus 0.5 pixel:" : ", as they are:";
   out += " the centroid list holds ImageJ's convention, the centre of the first pixel at 0.5\n";
   out += "  labels: " + (t.id_column.empty() ? std::string("the data rows' numbers, from 1") : "column " + t.id_column) +
-         " (centroid number N of the reports is data line N of the centroid list)\n";
+         "; centroid number N of the reports is data line N of the centroid list\n";
   out += t.area_column.empty() ? "  area: no area column; the centroid list's area and the area table's Total Area "
                                  "and Average Size are 0\n"
                                : "  area: column " + t.area_column +
