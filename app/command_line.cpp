@@ -127,7 +127,8 @@ CommandLine parse_command_line(int argc, char** argv) {
   app.set_help_flag("-h,--help", "Show this help and exit");
   app.set_version_flag("--version", std::string("trajid ") + TRAJID_VERSION + " (" + TRAJID_BUILD_TYPE + " build)",
                        "Show the version and the build type and exit");
-  app.add_option("-C,--workdir", o.workdir, "Run as if started in DIR (the directory beside trajectory_identification/)")
+  app.add_option("-C,--workdir", o.workdir,
+                 "Run as if started in DIR (the directory beside trajectory_identification/)")
       ->option_text("DIR");
   app.add_flag("--no-pause", o.no_pause, "Do not wait for Enter after the capacity values");
   app.add_flag("-q,--quiet", o.quiet,

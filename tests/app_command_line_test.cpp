@@ -45,7 +45,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   EXPECT_EQ(run_trajid_exe(dir.workdir(), "-h").out, help.out);
   // the options that go together say so in their own words, not in the option library's notes
-  for (const char* note : {"Excludes:", "Needs:", "REQUIRED"}) EXPECT_EQ(help.out.find(note), std::string::npos) << note;
+  for (const char* note : {"Excludes:", "Needs:", "REQUIRED"})
+    EXPECT_EQ(help.out.find(note), std::string::npos) << note;
 
   const ProcessResult version = run_trajid_exe(dir.workdir(), "--version");
   EXPECT_EQ(version.status, 0);

@@ -126,7 +126,8 @@ TEST(DetectionTable, TheReportSaysHowToGoBack) {
   const std::string s = conversion_report(ij, "ij.csv");
   for (const char* text : {"Slice counts from 1; frames 1 to 1 of the table are frames 1 to 1 of the run (table frame "
                            "= run frame)",
-                           "X and Y in pixels, as they are", "column Area gives", "field: 640 x 480 pixels (--image-size)"})
+                           "X and Y in pixels, as they are", "column Area gives",
+                           "field: 640 x 480 pixels (--image-size)"})
     EXPECT_NE(s.find(text), std::string::npos) << text << "\n" << s;
 }
 
@@ -257,9 +258,9 @@ TEST(Init, FromCsvThenARunWorks) {
   write_file(scratch.root() + "/tm.csv", trackmate_table(rec));
   const ProcessResult tp = run_trajid_exe(scratch.root(), "--init tp --from-csv tp.csv");
   ASSERT_EQ(tp.status, 0) << tp.err;
-  EXPECT_NE(tp.out.find("Read " + std::to_string(rec.centroids.size()) + " detection rows from tp.csv (trackpy columns)"),
-            std::string::npos)
-      << tp.out;
+  const std::string read =
+      "Read " + std::to_string(rec.centroids.size()) + " detection rows from tp.csv (trackpy columns)";
+  EXPECT_NE(tp.out.find(read), std::string::npos) << tp.out;
   EXPECT_NE(tp.out.find("frames 0 to 29 of the table are frames 1 to 30 of the run"), std::string::npos) << tp.out;
   const ProcessResult tm = run_trajid_exe(scratch.root(), "--init tm --from-csv tm.csv");
   ASSERT_EQ(tm.status, 0) << tm.err;
@@ -298,8 +299,8 @@ TEST(Init, FromCsvThenARunWorks) {
   for (const recording::Centroid& c : rec.centroids) max_x = std::max(max_x, c.x), max_y = std::max(max_y, c.y);
   const std::vector<std::string> params = lines_of(read_file(in_tp + kParamName));
   EXPECT_EQ(params[2].substr(0, 4), "1 30");
-  EXPECT_EQ(params[4].substr(0, params[4].find("  ")), std::to_string(static_cast<int>(std::floor(max_x + 0.5)) + 1) +
-                                                           " " + std::to_string(static_cast<int>(std::floor(max_y + 0.5)) + 1));
+  auto field = [](double largest) { return std::to_string(static_cast<int>(std::floor(largest + 0.5)) + 1); };
+  EXPECT_EQ(params[4].substr(0, params[4].find("  ")), field(max_x) + " " + field(max_y));
 
   // the search parameters are fitted to the motion as --suggest measures it there
   EXPECT_NE(tp.out.find("Values written into the parameter file:"), std::string::npos) << tp.out;

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <tuple>
 #include <string_view>
+#include <tuple>
 
 #include "setup/csv_table.h"
 
@@ -38,9 +38,9 @@ struct LengthUnit {
   double metres;
 };
 constexpr LengthUnit kLengthUnits[] = {
-    {"pixel", 0.0},     {"pixels", 0.0},       {"micron", 1e-6},     {"microns", 1e-6}, {"um", 1e-6},
-    {"\xC2\xB5m", 1e-6}, {"\xCE\xBCm", 1e-6},   {"nm", 1e-9},         {"mm", 1e-3},      {"cm", 1e-2},
-    {"m", 1.0},         {"meter", 1.0},        {"metre", 1.0},       {"inch", 0.0254},
+    {"pixel", 0.0},      {"pixels", 0.0},     {"micron", 1e-6}, {"microns", 1e-6}, {"um", 1e-6},
+    {"\xC2\xB5m", 1e-6}, {"\xCE\xBCm", 1e-6}, {"nm", 1e-9},     {"mm", 1e-3},      {"cm", 1e-2},
+    {"m", 1.0},          {"meter", 1.0},      {"metre", 1.0},   {"inch", 0.0254},
 };
 
 // Nine significant digits: as many as a run reads back (single precision).
@@ -132,8 +132,10 @@ void Reader::choose_scheme() {
     table_.counts_from = s.counts_from;
     table_.shift = s.shift;
     col_.needed = static_cast<std::size_t>(std::max({col_.x, col_.y, col_.frame, col_.id, col_.area})) + 1;
-    for (const auto& [column, name] : {std::pair{col_.x, &table_.x_column}, {col_.y, &table_.y_column},
-                                       {col_.frame, &table_.frame_column}, {col_.area, &table_.area_column}})
+    for (const auto& [column, name] : {std::pair{col_.x, &table_.x_column},
+                                       {col_.y, &table_.y_column},
+                                       {col_.frame, &table_.frame_column},
+                                       {col_.area, &table_.area_column}})
       if (column >= 0) *name = header_[static_cast<std::size_t>(column)];
     if (col_.id >= 0) table_.id_column = column_name(header_, col_.id);
     return;
@@ -164,8 +166,9 @@ void Reader::read_unit() {
     refuse(col_.x, "positions in " + quoted(unit) + ", a unit trajid does not know (pixel, micron, um, nm, mm, cm, m)");
   if (it->metres == 0.0) return;
   if (!(options_.pixel_size > 0.0))
-    refuse(col_.x, "positions in " + unit + ", not in pixels: give the size of one pixel in metres with --pixel-size "
-                   "(e.g. --pixel-size 1.6e-7 for pixels of 0.16 micron) to convert them");
+    refuse(col_.x, "positions in " + unit +
+                       ", not in pixels: give the size of one pixel in metres with --pixel-size "
+                       "(e.g. --pixel-size 1.6e-7 for pixels of 0.16 micron) to convert them");
   table_.unit = unit;
   table_.pixels_per_unit = it->metres / options_.pixel_size;
 }
@@ -205,7 +208,8 @@ void Reader::read_row() {
   if (col_.area >= 0) {
     d.area = value(col_.area, "not a number") * scale * scale;
     if (!(d.area >= 0.0 && std::round(d.area) <= kInt32Max))
-      refuse(col_.area, "not an area from 0 to 2147483647 pixels: " + quoted(row_[static_cast<std::size_t>(col_.area)]));
+      refuse(col_.area,
+             "not an area from 0 to 2147483647 pixels: " + quoted(row_[static_cast<std::size_t>(col_.area)]));
   }
   if (table_.rows == 0 || d.frame < table_.first_frame) table_.first_frame = d.frame;
   table_.detections.push_back(d);
@@ -282,8 +286,8 @@ std::string conversion_report(const DetectionTable& t, const std::string& name) 
   auto n = [](std::int64_t v) { return std::to_string(v); };
   std::string out = "Read " + n(t.rows) + " detection rows from " + name + " (" + t.tool + " columns):\n";
   const std::int64_t last = t.first_frame + t.last_frame - 1;
-  out += "  frames: " + t.frame_column + " counts from " + n(t.counts_from) + "; frames " + n(t.first_frame) +
-         " to " + n(last) + " of the table are frames 1 to " + n(t.last_frame) + " of the run (table frame = run frame";
+  out += "  frames: " + t.frame_column + " counts from " + n(t.counts_from) + "; frames " + n(t.first_frame) + " to " +
+         n(last) + " of the table are frames 1 to " + n(t.last_frame) + " of the run (table frame = run frame";
   const std::int64_t offset = t.first_frame - 1;
   out += offset == 0 ? ")\n" : (offset > 0 ? " + " : " - ") + n(std::abs(offset)) + ")\n";
   out += "  positions: " + t.x_column + " and " + t.y_column;
@@ -297,8 +301,9 @@ std::string conversion_report(const DetectionTable& t, const std::string& name) 
   }
   out += t.shift != 0.0 ? ", plus 0.5 pixel:" : ", as they are:";
   out += " the centroid list holds ImageJ's convention, the centre of the first pixel at 0.5\n";
-  out += "  labels: " + (t.id_column.empty() ? std::string("the data rows' numbers, from 1") : "column " + t.id_column) +
-         "; centroid number N of the reports is data line N of the centroid list\n";
+  out +=
+      "  labels: " + (t.id_column.empty() ? std::string("the data rows' numbers, from 1") : "column " + t.id_column) +
+      "; centroid number N of the reports is data line N of the centroid list\n";
   out += t.area_column.empty() ? "  area: no area column; the centroid list's area and the area table's Total Area "
                                  "and Average Size are 0\n"
                                : "  area: column " + t.area_column +

@@ -35,19 +35,19 @@ struct TableOptions {
 };
 
 struct DetectionTable {
-  std::vector<Detection> detections;  // by frame, within a frame by y, then x
-  std::int64_t rows = 0;              // data rows read
-  std::int64_t last_frame = 0;        // of the run
+  std::vector<Detection> detections;   // by frame, within a frame by y, then x
+  std::int64_t rows = 0;               // data rows read
+  std::int64_t last_frame = 0;         // of the run
   std::int32_t width = 0, height = 0;  // the field: as given, else guessed
   bool field_guessed = false;          // from the largest x and y
 
   // How the table was read, for the conversion report.
-  std::string tool;             // "trackpy", "TrackMate" or "ImageJ Results"
+  std::string tool;                                                      // "trackpy", "TrackMate" or "ImageJ Results"
   std::string x_column, y_column, frame_column, id_column, area_column;  // "" : none
-  std::int64_t first_frame = 0;  // the table's number of run frame 1
-  int counts_from = 0;           // the table's number of the first frame of the recording
-  double shift = 0.0;            // pixels added to x and y
-  std::string unit;              // the positions' unit as the table states it; "" : pixels
+  std::int64_t first_frame = 0;                                          // the table's number of run frame 1
+  int counts_from = 0;  // the table's number of the first frame of the recording
+  double shift = 0.0;   // pixels added to x and y
+  std::string unit;     // the positions' unit as the table states it; "" : pixels
   double pixels_per_unit = 1.0;
 };
 
@@ -58,8 +58,7 @@ class DetectionTableError : public std::runtime_error {
 };
 
 // Reads the table text; `name` is what messages call it.
-DetectionTable read_detection_table(const std::string& text, const std::string& name,
-                                    const TableOptions& options = {});
+DetectionTable read_detection_table(const std::string& text, const std::string& name, const TableOptions& options = {});
 
 // The columns each tool's table is read by, one line per tool, for the help.
 std::string table_schemes_text();

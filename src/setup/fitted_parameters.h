@@ -12,8 +12,8 @@
 namespace trajid {
 
 struct FittedParameters {
-  std::string text;    // the parameter file
-  std::string report;  // the evidence and the values written, or why none were
+  std::string text;     // the parameter file
+  std::string report;   // the evidence and the values written, or why none were
   bool fitted = false;  // false: too few chains to measure; text holds the template's search values
 };
 

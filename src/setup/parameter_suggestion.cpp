@@ -291,7 +291,8 @@ void replace_values(std::string& line, const std::vector<std::pair<std::size_t, 
   std::ptrdiff_t growth = 0;
   for (std::size_t k = fields.size(); k-- > 0;) {
     line.replace(fields[k].first, fields[k].second - fields[k].first, values[k]);
-    growth += static_cast<std::ptrdiff_t>(values[k].size()) - static_cast<std::ptrdiff_t>(fields[k].second - fields[k].first);
+    growth += static_cast<std::ptrdiff_t>(values[k].size()) -
+              static_cast<std::ptrdiff_t>(fields[k].second - fields[k].first);
   }
   if (!aligned) return;
   const auto new_end = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(old_end) + growth);
