@@ -91,6 +91,7 @@ CommandLine parse_command_line(int argc, char** argv) {
   cl.config.workdir = workdir;
   cl.config.program_version = TRAJID_VERSION;
   cl.config.pause = !no_pause;
+  cl.config.pause_prompt = !no_pause;
   cl.config.pause_input = stdin;
   cl.config.console = stdout;
   // every line reaches standard output as it is written, whatever it is (a pipe, a file)

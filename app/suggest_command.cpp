@@ -13,6 +13,7 @@
 #include "data/params.h"
 #include "data/run_data.h"
 #include "driver/parameter_file.h"
+#include "driver/run_lock.h"
 #include "input/centroid_list.h"
 #include "setup/parameter_suggestion.h"
 
@@ -65,6 +66,9 @@ void write_whole(const std::string& path, const std::string& text) {
 
 int suggest_parameters_for_run(const SuggestRequest& request, std::FILE* report, std::FILE* errors) {
   try {
+    RunLock lock;  // --write rewrites the parameter file: not while a run reads it
+    if (request.write)
+      if (const std::string busy = lock.acquire(request.workdir); !busy.empty()) throw FatalError(busy);
     const std::string param_path = shown_path(kParameterFile, request.workdir);
     const Params par = read_parameters(param_path);
     CentroidTable table;

@@ -94,7 +94,8 @@ struct FileSet {
   FreeFormReader& input(FileId id) { return in[static_cast<std::size_t>(id)]; }
   OutFile& operator[](FileId id) { return out[static_cast<std::size_t>(id)]; }
 
-  // Opens all 43 files in table order; the first that cannot be opened ends the run.
+  // Opens all 43 files in table order; the first that cannot be opened ends the run (an
+  // output with the system's reason, as a WriteError).
   // Relative paths start from workdir (empty: the working directory of the process).
   // Outputs are written under temporary names (partial_name) until close_all; those a
   // failed run left are removed first.
@@ -111,6 +112,8 @@ struct FileSet {
   // the files of the same names from before are left as they are. Returns how many
   // outputs were left so.
   int close_all_partial();
+  // What the outputs left under their temporary names take on disk, in bytes.
+  std::uintmax_t partial_bytes() const;
 };
 
 }  // namespace trajid

@@ -1,6 +1,8 @@
 #include "driver/run.h"
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "driver/analysis_thread.h"
 #include "driver/parameter_file.h"
 #include "driver/progress_display.h"
+#include "driver/run_lock.h"
 #include "driver/run_summary.h"
 #include "input/area_table.h"
 #include "input/centroid_list.h"
@@ -78,7 +81,7 @@ void read_parameters(RunState& run) {
 
   read_params_capacities(param_file, console, run.par);
   memory_report(run.par, console, record);
-  console.text("Press Enter to continue...");
+  if (run.config.pause_prompt) console.text("Press Enter to continue...");
   console.flush();
   if (run.config.pause) wait_for_enter(run.config.pause_input);
   read_params_rest(param_file, console, run.par);
@@ -242,60 +245,99 @@ void run_trajid(RunState& run) {
   timed("result files", [](RunState& r) { r.results.finish(r.config, r.data.reals, r.files.console); });
 }
 
-int run_program(const RunConfig& config) {
-  const InterruptHandlers interrupts;
-  auto run = std::make_unique<RunState>(config);
+namespace {
+
+// How a run ended: its exit status, the message on standard error, and the system's error
+// number when a file could not be written.
+struct Outcome {
   int status = 0;
   std::string message;
+  int write_error = 0;
+};
+
+// Runs step; an exception that ends it becomes the outcome.
+template <class Step>
+void guarded(Outcome& o, Step&& step) {
   try {
-    run_trajid(*run);
+    step();
   } catch (const Interrupted& e) {
-    status = e.exit_status();
-    message = e.what();
+    o = {e.exit_status(), e.what(), 0};
+  } catch (const WriteError& e) {
+    o = {1, e.what(), e.error};
   } catch (const FatalError& e) {
-    status = 1;
-    message = e.what();
+    o = {1, e.what(), 0};
   } catch (const std::bad_alloc&) {
-    status = 1;
-    message = "not enough memory";
+    o = {1, "not enough memory", 0};
   } catch (const std::exception& e) {
-    status = 1;
-    message = std::string("internal error: ") + e.what();
+    o = {1, std::string("internal error: ") + e.what(), 0};
   }
+}
+
+// "840 bytes", "15.3 kB", "1.2 GB" (powers of 1000).
+std::string byte_size(std::uintmax_t bytes) {
+  if (bytes < 1000) return std::to_string(bytes) + " bytes";
+  const char* units[] = {"kB", "MB", "GB", "TB", "PB"};
+  double v = static_cast<double>(bytes) / 1000.0;
+  std::size_t u = 0;
+  while (v >= 999.95 && u + 1 < std::size(units)) v /= 1000.0, ++u;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f %s", v, units[u]);
+  return buf;
+}
+
+// After a failure: the outputs stay under their temporary names, and standard error says
+// why, what was kept and, when the disk is full, what the temporary files take.
+void report_failure(RunState& run, const Outcome& o) {
+  const int left = run.files.close_all_partial() + run.results.close_partial();
+  std::fprintf(stderr, "trajid: %s\n", o.message.c_str());
+  if (left == 0) return;
+  std::fprintf(stderr,
+               "trajid: no output file was replaced: the files of the previous run are as they were, and the %d "
+               "this run wrote are left beside them as NAME.partial (the next run removes them)\n",
+               left);
+  if (o.write_error == ENOSPC || o.write_error == EDQUOT)
+    std::fprintf(stderr,
+                 "trajid: the %d NAME.partial files take %s; a run needs that much space and more beside the "
+                 "previous run's files\n",
+                 left, byte_size(run.files.partial_bytes() + run.results.partial_bytes()).c_str());
+}
+
+}  // namespace
+
+int run_program(const RunConfig& config) {
+  // a write beyond the file-size limit (ulimit -f) then fails with EFBIG, which the run
+  // reports, instead of ending the process
+  std::signal(SIGXFSZ, SIG_IGN);
+  RunLock lock;  // taken before any file is touched, held until the summary is written
+  if (const std::string busy = lock.acquire(config.workdir); !busy.empty()) {
+    std::fprintf(stderr, "trajid: %s\n", busy.c_str());
+    return 1;
+  }
+  const InterruptHandlers interrupts;
+  auto run = std::make_unique<RunState>(config);
+  Outcome o;
+  guarded(o, [&run] { run_trajid(*run); });
   // a signal can also end a wait for input early, which then looks like a read error
-  if (status != 0 && interrupt_signal() != 0) {
+  if (o.status != 0 && interrupt_signal() != 0) {
     const Interrupted e(interrupt_signal());
-    status = e.exit_status();
-    message = e.what();
+    o = {e.exit_status(), e.what(), 0};
   }
-  if (status == 0) {
-    try {
+  if (o.status == 0) {
+    guarded(o, [&run] {
       run->files.close_all();
       run->results.close();
-    } catch (const FatalError& e) {
-      status = 1;
-      message = e.what();
-    }
+    });
   }
-  int left = 0;
-  if (status != 0) {
-    left = run->files.close_all_partial() + run->results.close_partial();
-    std::fprintf(stderr, "trajid: %s\n", message.c_str());
-  }
-  if (left > 0)
-    std::fprintf(stderr,
-                 "trajid: no output file was replaced: the files of the previous run are as they were, and the %d "
-                 "this run wrote are left beside them as NAME.partial (the next run removes them)\n",
-                 left);
+  if (o.status != 0) report_failure(*run, o);
   if (!config.summary.empty()) {
     try {
-      write_run_summary(*run, status, message);
+      write_run_summary(*run, o.status, o.message);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "trajid: %s\n", e.what());
-      if (status == 0) status = 1;
+      if (o.status == 0) o.status = 1;
     }
   }
-  return status;
+  return o.status;
 }
 
 }  // namespace trajid

@@ -21,8 +21,9 @@ struct RunConfig {
   // The directory relative paths start from; empty: the working directory of the process.
   std::string workdir;
   // Whether the run waits after the capacity values until a line is read from
-  // pause_input (the prompt is shown either way).
+  // pause_input, and whether the console shows the prompt there (--no-pause: neither).
   bool pause = true;
+  bool pause_prompt = true;
   std::FILE* pause_input = stdin;
   // Console output; flush_console_lines flushes it after every line (main always does, so
   // that a pipe or a log file receives each line as it is written).
