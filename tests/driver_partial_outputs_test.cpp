@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/mtrackj.h"
 #include "driver_scenario.h"
 
 namespace trajid::test {
@@ -293,6 +294,30 @@ recording::Options larger_recording() {
   recording::Options o = small_recording(20, 40);
   o.seed = 3;
   return o;
+}
+
+// The class track files receive their tracks after the search: a run stopped by a capacity
+// leaves them with their header lines only, on one thread or two.
+TEST(PartialOutputs, StoppedRunLeavesTheClassTrackFilesWithTheirHeadersOnly) {
+  const std::string header = "MTrackJ 1.4.1 Data File\n"
+                             "Displaying true true true 1 2 0 3 90 10 0 0 0 2 1 0 1 false true true false\n"
+                             "Assembly 1  6628F2\n"
+                             "Cluster 1  6628F2\n";
+  for (const char* threads : {"", "TRAJID_THREADS=1 "}) {
+    SCOPED_TRACE(threads);
+    Scenario s(small_recording(20, 40));
+    s.params.set("velocity_class_files", "Yes");
+    s.params.set("TOTAL_NUMBER_REAL_TRAJS", "12");
+    s.write();
+    const int status = run_prepared(s.dir.workdir(), "--no-pause", [threads] {
+      return threads[0] == '\0' || setenv("TRAJID_THREADS", "1", 1) == 0;
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(read_file(s.dir.workdir() + "/.stderr").find("TOTAL_NUMBER_REAL_TRAJS"), std::string::npos);
+    // the track files written during the search hold the tracks analysed so far
+    EXPECT_NE(s.read_partial(kTrackReal).find("\nTrack "), std::string::npos);
+    for (const ClassTrackFile& c : kClassTrackFiles) EXPECT_EQ(s.read_partial(c.file), header) << spelled_path(c.file);
+  }
 }
 
 TEST(PartialOutputs, FileSizeLimitIsReportedAndKeepsThePreviousOutputs) {

@@ -191,6 +191,15 @@ void write_header(OutFile& out, FileId id) {
   }
 }
 
+std::size_t header_bytes(FileId id) {
+  std::size_t bytes = 0;
+  for (const char* line : file_spec(id).header) {
+    if (line == nullptr) break;
+    bytes += std::strlen(line) + 1;
+  }
+  return bytes;
+}
+
 void FileSet::write_headers(HeaderTime when) {
   for (const FileSpec& f : kFiles)
     if (f.id > kAreaTable && f.header_time == when) write_header(out[static_cast<std::size_t>(f.id)], f.id);

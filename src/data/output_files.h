@@ -76,6 +76,8 @@ const FileSpec& file_spec(int id);
 
 // The header lines of file #id, to out.
 void write_header(OutFile& out, FileId id);
+// How many characters those lines take, their line feeds included.
+std::size_t header_bytes(FileId id);
 
 // The path of file #id as the run spells it; "" outside 1 to 43.
 const char* spelled_path(int id);

@@ -208,6 +208,7 @@ void finish_run(RunState& run) {
   run.statistics = speed_statistics(data.reals, data.averages, files.console, files[kRecordedScreen]);
   run.class_tracks.finish(run.par, data.reals, data.averages, run.analysis.track_vertical, run.analysis.track_points,
                          class_track_outputs(files), run.analysis.track_colour);
+  run.class_tracks_written = true;
   files.write_closing_lines();
 
   audible_signal(1000, 500);
@@ -285,10 +286,25 @@ std::string byte_size(std::uintmax_t bytes) {
   return buf;
 }
 
+// The class tracks are written as the trajectories are analysed, but they belong to the
+// end of the run: a run that stops before leaves its class track files (closed) with their
+// header lines only.
+void cut_class_tracks(const RunState& run) {
+  if (run.class_tracks_written) return;
+  for (const ClassTrackFile& c : kClassTrackFiles) {
+    const std::string& path = run.files.out[static_cast<std::size_t>(c.file)].partial_path();
+    const std::uintmax_t header = header_bytes(c.file);
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::file_size(path, ec) > header && !ec)
+      std::filesystem::resize_file(path, header, ec);
+  }
+}
+
 // After a failure: the outputs stay under their temporary names, and standard error says
 // why, what was kept and, when the disk is full, what the temporary files take.
 void report_failure(RunState& run, const Outcome& o) {
   const int left = run.files.close_all_partial() + run.results.close_partial();
+  cut_class_tracks(run);
   std::fprintf(stderr, "trajid: %s\n", o.message.c_str());
   if (left == 0) return;
   std::fprintf(stderr,

@@ -79,6 +79,9 @@ struct RunState {
   RunData data;
   AnalysisWork analysis;
   ClassTracks class_tracks;
+  // The class track files hold what the run writes to them after the search (a run that
+  // stops before cuts them back to their header lines).
+  bool class_tracks_written = false;
   // processor-time readings, seconds: run start and search start
   float t0 = 0.0f;
   float t2 = 0.0f;
