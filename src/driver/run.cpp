@@ -1,7 +1,9 @@
 #include "driver/run.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -79,12 +81,12 @@ void read_parameters(RunState& run) {
     f->line(banner_start, run.t0);
   }
 
-  read_params_capacities(param_file, console, run.par);
+  read_params_capacities(param_file, console, run.par, &run.warnings);
   memory_report(run.par, console, record);
   if (run.config.pause_prompt) console.text("Press Enter to continue...");
   console.flush();
   if (run.config.pause) wait_for_enter(run.config.pause_input);
-  read_params_rest(param_file, console, run.par);
+  read_params_rest(param_file, console, run.par, &run.warnings);
   check_params(run.par, run.files.paths[kParameterFile]);
 }
 
@@ -101,7 +103,7 @@ void read_inputs(RunState& run) {
                   debug ? &area_trace : nullptr);
   const CentroidListTrace list_trace{files[kCentroidCountingEcho], files[kCentroidEcho]};
   read_centroid_list(par, files.input(kCentroidList), progress, data.centroids, data.status,
-                     debug ? &list_trace : nullptr);
+                     debug ? &list_trace : nullptr, &run.warnings);
 
   progress.free({});
   progress.free({"Begin counting the number of centroids in each frame;"});
@@ -131,6 +133,37 @@ void announce_search(RunState& run) {
     console.free({"---- Creates very large output files. Run for min no frames necessary! ---"});
     console.free({});
   }
+}
+
+// Why a run found no trajectory, as far as the parameters and the centroids tell.
+std::string no_trajectory_causes(const RunState& run) {
+  const Params& par = run.par;
+  const CentroidTable& c = run.data.centroids;
+  std::string causes;
+  auto add = [&causes](const std::string& cause) { causes += (causes.empty() ? "" : "; ") + cause; };
+  std::int64_t frames = 0;
+  const Table<std::int32_t>& per_frame = run.data.frames.number_of_centroids_in_frame;
+  for (std::int64_t t = std::max<std::int64_t>(per_frame.lo(), 1); t <= per_frame.hi(); ++t) frames += per_frame(t) > 0;
+  if (!run.warnings.list().empty()) add("what the warnings above point out");
+  if (c.total_no_centroids == 0) add("the centroid list holds no centroid");
+  else if (frames < 2) add("all centroids of the analysed frames lie in one frame");
+  if (static_cast<std::int64_t>(par.number_of_frames_to_analyze) + 1 < par.min_traj_length_end)
+    add("fewer frames than the shortest trajectory has points (min_traj_length)");
+  const bool scaled = std::isfinite(par.time_between_frames) && par.time_between_frames != 0.0f &&
+                      std::isfinite(par.pixel_size) && par.pixel_size != 0.0f;
+  if (!scaled) {
+    add("time_between_frames or the pixel size is zero or not a finite number");
+  } else if (run.levels.empty()) {
+    add("no search level ran (max_search_velocity is below min_search_velocity)");
+  } else {
+    char reach[160];
+    std::snprintf(reach, sizeof reach, "%.3g pixels from frame to frame (max_search_velocity %g m/s)",
+                  static_cast<double>(run.levels.back().r_max), static_cast<double>(par.max_search_velocity));
+    add(std::string("search velocities too low for the steps: the fastest search level reaches ") + reach +
+        "; trajid --suggest measures the steps");
+    add("a wrong time_between_frames or field of view (lines 4 and 6), which turn the velocities into pixels");
+  }
+  return "no trajectory was found; likely causes: " + causes;
 }
 
 }  // namespace
@@ -206,6 +239,7 @@ void finish_run(RunState& run) {
   FileSet& files = run.files;
   const RunData& data = run.data;
   run.statistics = speed_statistics(data.reals, data.averages, files.console, files[kRecordedScreen]);
+  if (data.reals.traj_no == 0) run.warnings.add(no_trajectory_causes(run));
   run.class_tracks.finish(run.par, data.reals, data.averages, run.analysis.track_vertical, run.analysis.track_points,
                          class_track_outputs(files), run.analysis.track_colour);
   run.class_tracks_written = true;

@@ -8,6 +8,7 @@
 #include "analysis/mtrackj.h"
 #include "analysis/statistics.h"
 #include "analysis/trajectory_analysis.h"
+#include "common/warnings.h"
 #include "data/output_files.h"
 #include "data/params.h"
 #include "data/run_data.h"
@@ -92,6 +93,8 @@ struct RunState {
   SpeedStatistics statistics;       // set after the search
   std::vector<PhaseTime> phases;
   std::int64_t started_unix_seconds = 0;
+  // On standard error as they come, and in the run summary.
+  Warnings warnings{stderr};
 
  private:
   OutFile muted_;  // never opened: discards what it receives
