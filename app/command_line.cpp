@@ -106,6 +106,7 @@ CommandLine command_of(const Options& o, CommandLine cl) {
   cl.config.workdir = o.workdir;
   cl.config.program_version = TRAJID_VERSION;
   cl.config.pause = !o.no_pause;
+  cl.config.pause_prompt = !o.no_pause;
   cl.config.pause_input = stdin;
   cl.config.console = stdout;
   // every line reaches standard output as it is written, whatever it is (a pipe, a file)
@@ -130,7 +131,7 @@ CommandLine parse_command_line(int argc, char** argv) {
   app.add_option("-C,--workdir", o.workdir,
                  "Run as if started in DIR (the directory beside trajectory_identification/)")
       ->option_text("DIR");
-  app.add_flag("--no-pause", o.no_pause, "Do not wait for Enter after the capacity values");
+  app.add_flag("--no-pause", o.no_pause, "Do not wait for Enter after the capacity values (and show no prompt)");
   app.add_flag("-q,--quiet", o.quiet,
                "Show only the parameter echo, warnings, errors and the final statistics (files are written the same); "
                "on a terminal, a one-line progress display on standard error");

@@ -148,19 +148,29 @@ OUTPUTS (trajectory_identification/output/)
       velocity, decay base, search angle, Acc_min, Acc_max); the traces when debugging is on.
 
 CONSOLE
-  The parameter echo, a memory estimate, a pause until Enter (--no-pause: none; standard input
-  at its end: none), one progress line per searched frame, the speed statistics and the
-  processor time of the search. Every line is written as it comes, also to a pipe or a file.
+  The parameter echo, a memory estimate, a pause until Enter (--no-pause: none, and no prompt;
+  standard input at its end: none), one progress line per searched frame, the speed statistics
+  and the processor time of the search. Every line is written as it comes, also to a pipe or a
+  file.
+  Warnings go to standard error as "trajid: warning: ..." (and into --summary); the files are
+  written as without them: a value line followed by a further number (a decimal comma: 0,001
+  reads as 0), a time between frames or pixel size that is zero or not finite,
+  number_of_columns other than 5 or 6, centroid-list lines that do not fit it, a run that
+  found no trajectory (with the likely causes).
 
 EXIT STATUS
   0  the run (or --init) finished
   1  it stopped with a message on standard error: a missing file or directory, a value it
-     cannot read (with its line), a capacity reached, not enough memory; --init: a table it
-     cannot read (with its row and column) or an input file that exists already
+     cannot read (with its line), a capacity reached, not enough memory, a file it cannot
+     write (with the system's reason: read-only file system, permission denied, no space left,
+     file too large), another run using the run directory (named; nothing is touched);
+     --init: a table it cannot read (with its row and column) or an input file that exists already
   2  an unknown option, a stray argument, or options that do not go together
   129, 130, 143  ended by SIGHUP, SIGINT (Ctrl-C) or SIGTERM
   After a run that did not finish, every output file of the run before it is kept as it was; what
   the unfinished run wrote is left beside it as NAME.partial, which the next run removes.
+  One run at a time per run directory: a run holds trajectory_identification/.trajid.lock
+  (released by the system however the run ends); a second run, or --suggest --write, exits 1.
 
 ENVIRONMENT
   TRAJID_THREADS=1  fit, analyse and write each trajectory on the search's own thread (by

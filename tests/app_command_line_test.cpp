@@ -83,7 +83,12 @@ TEST(CommandLine, OptionsChangeNoFile) {
       run_trajid_exe(elsewhere.dir.root(), "--no-pause -C " + quoted(elsewhere.dir.workdir()));
   ASSERT_EQ(moved.status, 0) << moved.err;
   expect_same_outputs(plain, elsewhere);
-  EXPECT_EQ(mask_times(moved.out), mask_times(reference.out));
+  // without the pause, without its prompt: the console lines are the same but for it
+  std::string without_prompt = reference.out;
+  const std::string prompt = "Press Enter to continue...\n";
+  ASSERT_NE(without_prompt.find(prompt), std::string::npos);
+  without_prompt.erase(without_prompt.find(prompt), prompt.size());
+  EXPECT_EQ(mask_times(moved.out), mask_times(without_prompt));
 
   Scenario quiet(busy_recording(5));
   quiet.params = plain.params;
