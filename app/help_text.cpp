@@ -60,7 +60,8 @@ TABLES OF DETECTIONS (trajid --init DIR --from-csv FILE [--pixel-size METRES] [-
   The centroid list and the area table from a table another tool exported, and a parameter
   file whose search values are fitted to the motion in it (as --suggest measures it; with too
   few chains to measure, the template's, and the report says why). The header row's column
-  names, in this letter case, say whose table it is and how it is read:
+  names, in this letter case (else the tool's whose names they spell most nearly in any
+  case), say whose table it is and how it is read:
 )";
   for (const std::string& line : lines_of(table_schemes_text())) t += "    " + line + "\n";
   t += R"~(  Rows of titles and units under the header are skipped; positions in a length unit (a

@@ -129,6 +129,14 @@ TEST(DetectionTable, TheReportSaysHowToGoBack) {
                            "X and Y in pixels, as they are", "column Area gives",
                            "field: 640 x 480 pixels (--image-size)"})
     EXPECT_NE(s.find(text), std::string::npos) << text << "\n" << s;
+  // a table written by hand in other letter cases: read as the tool's whose names it
+  // spells most nearly
+  const DetectionTable hand = read_detection_table("X,Y,frame\n1,2,3\n", "hand.csv");
+  EXPECT_EQ(hand.tool, "ImageJ Results");
+  EXPECT_EQ(hand.frame_column, "frame");
+  EXPECT_NE(conversion_report(hand, "hand.csv").find("(ImageJ Results columns, matched in another letter case)"),
+            std::string::npos);
+  EXPECT_EQ(read_detection_table("position_x,position_y,frame\n1,2,0\n", "tm.csv").tool, "TrackMate");
 }
 
 TEST(DetectionTable, RefusesWhatItCannotReadNamingTheRowAndColumn) {
@@ -146,7 +154,7 @@ TEST(DetectionTable, RefusesWhatItCannotReadNamingTheRowAndColumn) {
   const Refusal refusals[] = {
       {"", {}, "detections.csv: no header row"},
       {"a,b,c\n1,2,3\n", {}, "detections.csv: row 1: the header names none of the position columns"},
-      {"X,Y,frame\n1,2,3\n", {}, "row 1: columns X and Y (ImageJ Results) need a Frame or Slice column"},
+      {"X,Y,z\n1,2,3\n", {}, "row 1: columns X and Y (ImageJ Results) need a Frame or Slice column"},
       {",x,y,frame\n0,1,2,0\n1,oops,2,0\n", {}, "detections.csv: row 3, column x: not a number: 'oops'"},
       {micron_table, {},
        "row 4, column POSITION_X: positions in micron, not in pixels: give the size of one pixel in metres with "

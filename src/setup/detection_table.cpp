@@ -63,10 +63,26 @@ struct Columns {
   std::size_t needed = 0;  // values a data row must hold
 };
 
-int find(const std::vector<std::string>& header, std::string_view name) {
+bool same_letters(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char p, char q) {
+           return lower(p) == lower(q);
+         });
+}
+
+// The column named name (in any letter case when any_case), -1 when none is.
+int find(const std::vector<std::string>& header, std::string_view name, bool any_case = false) {
   if (name.empty()) return -1;
-  const auto it = std::find(header.begin(), header.end(), name);
-  return it == header.end() ? -1 : static_cast<int>(it - header.begin());
+  for (std::size_t i = 0; i < header.size(); ++i)
+    if (header[i] == name || (any_case && same_letters(header[i], name))) return static_cast<int>(i);
+  return -1;
+}
+
+// How many of a tool's column names the header holds in their own letter case.
+int exact_names(const std::vector<std::string>& header, const Scheme& s) {
+  int n = 0;
+  for (const char* name : {s.x, s.y, s.frame, s.frame_else}) n += find(header, name) >= 0 ? 1 : 0;
+  return n;
 }
 
 // A value of the table as a message shows it: in quotes, at most 40 characters, a
@@ -99,6 +115,7 @@ class Reader {
                               column_name(header_, column) + ": " + what);
   }
   void choose_scheme();
+  bool use_scheme(const Scheme& s, bool any_case);
   bool is_data_row() const;
   void read_unit();
   double value(int column, const char* what) const;
@@ -116,33 +133,49 @@ class Reader {
 void Reader::choose_scheme() {
   if (!csv_.next(header_) || (header_.size() == 1 && header_[0].empty()))
     throw DetectionTableError(name_ + ": no header row");
-  for (const Scheme& s : kSchemes) {
-    col_.x = find(header_, s.x);
-    col_.y = find(header_, s.y);
-    if (col_.x < 0 || col_.y < 0) continue;
-    col_.frame = find(header_, s.frame);
-    if (col_.frame < 0) col_.frame = find(header_, s.frame_else);
-    if (col_.frame < 0)
-      throw DetectionTableError(name_ + ": row 1: columns " + s.x + " and " + s.y + " (" + s.tool + ") need a " +
-                                s.frame + (*s.frame_else ? std::string(" or ") + s.frame_else : "") + " column");
-    col_.id = find(header_, s.id);
-    if (col_.id < 0 && header_[0].empty()) col_.id = 0;
-    col_.area = find(header_, s.area);
-    table_.tool = s.tool;
-    table_.counts_from = s.counts_from;
-    table_.shift = s.shift;
-    col_.needed = static_cast<std::size_t>(std::max({col_.x, col_.y, col_.frame, col_.id, col_.area})) + 1;
-    for (const auto& [column, name] : {std::pair{col_.x, &table_.x_column},
-                                       {col_.y, &table_.y_column},
-                                       {col_.frame, &table_.frame_column},
-                                       {col_.area, &table_.area_column}})
-      if (column >= 0) *name = header_[static_cast<std::size_t>(column)];
-    if (col_.id >= 0) table_.id_column = column_name(header_, col_.id);
-    return;
-  }
+  // the tool whose names the header holds in their own letter case; else, for a table
+  // written by hand, the tool most of whose names it holds in any letter case
+  std::vector<const Scheme*> order;
+  for (const Scheme& s : kSchemes) order.push_back(&s);
+  std::stable_sort(order.begin(), order.end(), [&](const Scheme* a, const Scheme* b) {
+    return exact_names(header_, *a) > exact_names(header_, *b);
+  });
+  for (const bool any_case : {false, true})
+    for (const Scheme* s : order)
+      if (use_scheme(*s, any_case)) {
+        table_.letter_case_differs = any_case;
+        return;
+      }
   throw DetectionTableError(name_ +
                             ": row 1: the header names none of the position columns trajid reads: x and y (trackpy), "
-                            "POSITION_X and POSITION_Y (TrackMate), X and Y (ImageJ Results), in that letter case");
+                            "POSITION_X and POSITION_Y (TrackMate), X and Y (ImageJ Results)");
+}
+
+// Reads the table by the tool's columns when the header holds its x and y.
+bool Reader::use_scheme(const Scheme& s, bool any_case) {
+  col_.x = find(header_, s.x, any_case);
+  col_.y = find(header_, s.y, any_case);
+  if (col_.x < 0 || col_.y < 0) return false;
+  col_.frame = find(header_, s.frame, any_case);
+  if (col_.frame < 0) col_.frame = find(header_, s.frame_else, any_case);
+  if (col_.frame < 0 && !any_case) return false;  // perhaps spelled in another letter case
+  if (col_.frame < 0)
+    throw DetectionTableError(name_ + ": row 1: columns " + s.x + " and " + s.y + " (" + s.tool + ") need a " +
+                              s.frame + (*s.frame_else ? std::string(" or ") + s.frame_else : "") + " column");
+  col_.id = find(header_, s.id, any_case);
+  if (col_.id < 0 && header_[0].empty()) col_.id = 0;
+  col_.area = find(header_, s.area, any_case);
+  table_.tool = s.tool;
+  table_.counts_from = s.counts_from;
+  table_.shift = s.shift;
+  col_.needed = static_cast<std::size_t>(std::max({col_.x, col_.y, col_.frame, col_.id, col_.area})) + 1;
+  for (const auto& [column, name] : {std::pair{col_.x, &table_.x_column},
+                                     {col_.y, &table_.y_column},
+                                     {col_.frame, &table_.frame_column},
+                                     {col_.area, &table_.area_column}})
+    if (column >= 0) *name = header_[static_cast<std::size_t>(column)];
+  if (col_.id >= 0) table_.id_column = column_name(header_, col_.id);
+  return true;
 }
 
 // A row under the header that holds a number where x, y or the frame stand (rows of
@@ -284,7 +317,8 @@ std::string table_schemes_text() {
 
 std::string conversion_report(const DetectionTable& t, const std::string& name) {
   auto n = [](std::int64_t v) { return std::to_string(v); };
-  std::string out = "Read " + n(t.rows) + " detection rows from " + name + " (" + t.tool + " columns):\n";
+  std::string out = "Read " + n(t.rows) + " detection rows from " + name + " (" + t.tool + " columns" +
+                    (t.letter_case_differs ? ", matched in another letter case" : "") + "):\n";
   const std::int64_t last = t.first_frame + t.last_frame - 1;
   out += "  frames: " + t.frame_column + " counts from " + n(t.counts_from) + "; frames " + n(t.first_frame) + " to " +
          n(last) + " of the table are frames 1 to " + n(t.last_frame) + " of the run (table frame = run frame";

@@ -43,6 +43,7 @@ struct DetectionTable {
 
   // How the table was read, for the conversion report.
   std::string tool;                                                      // "trackpy", "TrackMate" or "ImageJ Results"
+  bool letter_case_differs = false;  // the header spells the tool's names in another letter case
   std::string x_column, y_column, frame_column, id_column, area_column;  // "" : none
   std::int64_t first_frame = 0;                                          // the table's number of run frame 1
   int counts_from = 0;  // the table's number of the first frame of the recording
