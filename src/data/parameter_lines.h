@@ -104,4 +104,20 @@ static_assert(parameter_lines_in_order(), "kParameterLines lists lines 1 to 43 i
 
 inline const ParameterLine& parameter_line(int line) { return kParameterLines.at(static_cast<std::size_t>(line - 1)); }
 
+// The line that holds the value named name, for code that addresses a value by its name
+// while the program is built: a name that is no parameter does not compile.
+consteval int line_of(std::string_view name) {
+  for (const ParameterLine& l : kParameterLines)
+    for (int k = 0; k < l.count; ++k)
+      if (l.values[static_cast<std::size_t>(k)].name == name) return l.line;
+  throw "line_of: no parameter of that name";
+}
+
+// The line as the table describes it, checked while the program is built.
+template <int Line>
+constexpr const ParameterLine& parameter_line() {
+  static_assert(Line >= 1 && Line <= kParameterLineCount, "no such parameter line");
+  return kParameterLines[static_cast<std::size_t>(Line - 1)];
+}
+
 }  // namespace trajid

@@ -44,17 +44,9 @@ void check_finite(Warnings* warnings, const FreeFormReader& in, float value, con
                      consequence);
 }
 
-// Line `line` of the file, which the table must describe as expected: a comment line is
-// read only for its first characters; a value line fills its values in par. A text value
-// takes the first three characters of its line.
-void read_line(FreeFormReader& in, Params& par, Warnings* warnings, int line, int expected_values) {
-  const ParameterLine& entry = parameter_line(line);
-  if (entry.count != expected_values)
-    throw std::logic_error("parameter line " + std::to_string(line) + " is not laid out as read");
-  if (entry.count == 0) {
-    (void)in.read_chars(3);
-    return;
-  }
+// A value line of the file: fills its values in par. A text value takes the first three
+// characters of its line.
+void read_values(FreeFormReader& in, Params& par, Warnings* warnings, const ParameterLine& entry) {
   if (auto* text = std::get_if<std::string Params::*>(&entry.values[0].slot)) {
     par.*(*text) = in.read_chars(3);
     return;
@@ -76,16 +68,27 @@ void read_line(FreeFormReader& in, Params& par, Warnings* warnings, int line, in
   if (in.numbers_after_values() > 0) warn(warnings, further_number(in, entry));
 }
 
-void comment_lines(FreeFormReader& in, Params& par, int first) {
-  read_line(in, par, nullptr, first, 0);
-  read_line(in, par, nullptr, first + 1, 0);
+// The value line holding the value named by its line, Line = line_of("name"); what it
+// holds comes from the table.
+template <int Line>
+void read_line(FreeFormReader& in, Params& par, Warnings* warnings) {
+  static_assert(parameter_line<Line>().count > 0, "a comment line is read by comment_lines");
+  read_values(in, par, warnings, parameter_line<Line>());
+}
+
+// Two comment lines from First on, read only for their first characters.
+template <int First>
+void comment_lines(FreeFormReader& in) {
+  static_assert(parameter_line<First>().count == 0 && parameter_line<First + 1>().count == 0,
+                "the table has a value line there");
+  (void)in.read_chars(3);
+  (void)in.read_chars(3);
 }
 
 }  // namespace
 
 void read_params_opening(FreeFormReader& in) {
-  Params unused;
-  comment_lines(in, unused, 1);
+  comment_lines<1>(in);
 }
 
 void read_params_capacities(FreeFormReader& in, OutFile& console, Params& par, Warnings* warnings) {
@@ -93,32 +96,32 @@ void read_params_capacities(FreeFormReader& in, OutFile& console, Params& par, W
 
   console.free({});
   console.free({"******************** Camera Setup Parameters ********************** "});
-  read_line(in, par, warnings, 3, 2);
+  read_line<line_of("starting_frame")>(in, par, warnings);
   console.free({"Analyzing ", par.number_of_frames_to_analyze, " frames starting with frame ", par.starting_frame});
-  read_line(in, par, warnings, 4, 1);
+  read_line<line_of("time_between_frames")>(in, par, warnings);
   check_finite(warnings, in, par.time_between_frames, "time_between_frames",
                "the frame rate and every speed are then infinite or not a number");
   const float frame_rate = 1.0f / par.time_between_frames;
   const float microseconds = par.time_between_frames * 1000000.0f;
   console.free({"Frame rate is ", frame_rate, " frames per sec and time between frames is", microseconds, " microseconds"});
   console.free({});
-  read_line(in, par, warnings, 5, 2);
+  read_line<line_of("x_pixels")>(in, par, warnings);
   console.line(e5, par.x_pixels, par.y_pixels);
-  read_line(in, par, warnings, 6, 2);
+  read_line<line_of("field_of_view_width")>(in, par, warnings);
   par.pixel_size = par.field_of_view_width / par.x_pixels;
   check_finite(warnings, in, par.pixel_size, "the pixel size (field_of_view_width / x_pixels)",
                "positions cannot be turned into metres, and every speed is zero, infinite or not a number");
   console.free({"Field-of-view size: width=", par.field_of_view_width * 1000.0f, " mm: height=",
                 par.field_of_view_height * 1000.0f, " mm"});
-  read_line(in, par, warnings, 7, 1);
+  read_line<line_of("particle_diameter")>(in, par, warnings);
   console.free({"particle_diameter =", par.particle_diameter * 1000000.0f, " microns"});
   console.free({});
 
-  comment_lines(in, par, 8);
-  read_line(in, par, warnings, 10, 1);
-  read_line(in, par, warnings, 11, 1);
-  read_line(in, par, warnings, 12, 1);
-  read_line(in, par, warnings, 13, 1);
+  comment_lines<8>(in);
+  read_line<line_of("TOTAL_NUMBER_OF_CENTROIDS")>(in, par, warnings);
+  read_line<line_of("TOTAL_NUMBER_REAL_TRAJS")>(in, par, warnings);
+  read_line<line_of("MAX_TRAJ_LENGTH")>(in, par, warnings);
+  read_line<line_of("MAX_CAND_TRAJ")>(in, par, warnings);
   console.free({"TOTAL_NUMBER_OF_CENTROIDS=", static_cast<long long>(par.TOTAL_NUMBER_OF_CENTROIDS)});
   console.free({"number_of_frames_to_analyze=", par.number_of_frames_to_analyze, "  TOTAL NUMBER REAL TRAJs=",
                 par.TOTAL_NUMBER_REAL_TRAJS});
@@ -136,70 +139,70 @@ void read_search_lines(FreeFormReader& in, OutFile& console, Params& par, Warnin
   static constexpr CompiledLayout<R"("      Acc_min_start= ",F7.3,"          Acc_min_end= ",F6.3)"> e14;
   static constexpr CompiledLayout<R"("      Acc_max_start= ",F7.3,"          Acc_max_end= ",F6.3)"> e15;
 
-  comment_lines(in, par, 14);
+  comment_lines<14>(in);
   console.free({});
   console.free({"******************** Search Parameters ********************** "});
-  read_line(in, par, warnings, 16, 2);
-  read_line(in, par, warnings, 17, 2);
+  read_line<line_of("min_search_velocity")>(in, par, warnings);
+  read_line<line_of("no_increments")>(in, par, warnings);
   console.line(e12, par.min_search_velocity, par.max_search_velocity, par.no_increments, par.exp_search);
-  read_line(in, par, warnings, 18, 2);
+  read_line<line_of("search_angle_start")>(in, par, warnings);
   console.line(e13, par.search_angle_start * kDegreesPerRadian, par.search_angle_end * kDegreesPerRadian);
-  read_line(in, par, warnings, 19, 2);
+  read_line<line_of("Acc_min_start")>(in, par, warnings);
   console.line(e14, par.Acc_min_start, par.Acc_min_end);
-  read_line(in, par, warnings, 20, 2);
+  read_line<line_of("Acc_max_start")>(in, par, warnings);
   console.line(e15, par.Acc_max_start, par.Acc_max_end);
-  read_line(in, par, warnings, 21, 1);
+  read_line<line_of("exp_decay_base")>(in, par, warnings);
   console.free({"base for exp decay of search velocity=", par.exp_decay_base});
   console.free({});
-  read_line(in, par, warnings, 22, 2);
+  read_line<line_of("min_traj_length_start")>(in, par, warnings);
   console.free({"starting and ending value for min traj length", par.min_traj_length_start, par.min_traj_length_end});
-  read_line(in, par, warnings, 23, 2);
+  read_line<line_of("max_traj_length_start")>(in, par, warnings);
   console.free({"starting and ending value for max traj length", par.max_traj_length_start, par.max_traj_length_end});
-  read_line(in, par, warnings, 24, 1);
+  read_line<line_of("distance_to_detect_very_slow_particles")>(in, par, warnings);
   console.free({"distance_to_detect_very_slow_particles =", par.distance_to_detect_very_slow_particles, "  pixels"});
-  read_line(in, par, warnings, 25, 1);
+  read_line<line_of("decrease_DSA_with_particle_concentration")>(in, par, warnings);
   console.free({"decrease_DSA_with_particle_concentration=", par.decrease_DSA_with_particle_concentration});
-  read_line(in, par, warnings, 26, 1);
+  read_line<line_of("reduction_in_search_parameters_at_max_conc")>(in, par, warnings);
   console.free({"reduction_in_search_parameters_at_max_conc=", par.reduction_in_search_parameters_at_max_conc});
   console.free({});
-  read_line(in, par, warnings, 27, 1);
+  read_line<line_of("max_no_of_cand_traj_allowed")>(in, par, warnings);
   console.free({"max_no_of_cand_traj_allowed=", par.max_no_of_cand_traj_allowed});
 }
 
 // Lines 28 to 34: the direction criteria and the fit.
 void read_criteria_lines(FreeFormReader& in, OutFile& console, Params& par, Warnings* warnings) {
-  comment_lines(in, par, 28);
-  read_line(in, par, warnings, 30, 1);
+  comment_lines<28>(in);
+  read_line<line_of("use_additional_exogenous_criteria_for_real_trajs")>(in, par, warnings);
   if (par.criteria_on())
     console.free({"use_additional_exogenous_criteria_for_real_trajs ? = ",
                   par.use_additional_exogenous_criteria_for_real_trajs});
-  read_line(in, par, warnings, 31, 1);
+  read_line<line_of("max_distance_between_cent_of_a_traj")>(in, par, warnings);
   console.free({"max_distance_between_cent_of_a_traj=", par.max_distance_between_cent_of_a_traj});
   console.free({"C"});
-  read_line(in, par, warnings, 32, 1);
+  read_line<line_of("apply_criteria_always")>(in, par, warnings);
   console.free({"apply_criteria_always = ", par.apply_criteria_always,
                 par.apply_criteria_always > 0
                     ? " meaning that additional special criteria are applied even if centroids are not found in a search area."
                     : " meaning that additional special criteria are only applied if centroids are not found in a search area."});
-  read_line(in, par, warnings, 33, 1);
+  read_line<line_of("criterion_1")>(in, par, warnings);
   if (par.criteria_on()) console.free({"criterion_1: ", par.criterion_1});
-  read_line(in, par, warnings, 34, 1);
+  read_line<line_of("order_of_polynomial_for_curve_fitting_trajectories")>(in, par, warnings);
   console.free({"order_of_polynomial_for_curve_fitting_trajectories =",
                 par.order_of_polynomial_for_curve_fitting_trajectories});
 }
 
 // Lines 35 to 43: track colours, class files, debugging and the centroid list layout.
 void read_output_lines(FreeFormReader& in, OutFile& console, Params& par, Warnings* warnings) {
-  comment_lines(in, par, 35);
-  read_line(in, par, warnings, 37, 1);
-  read_line(in, par, warnings, 38, 2);
-  read_line(in, par, warnings, 39, 1);
+  comment_lines<35>(in);
+  read_line<line_of("not_used")>(in, par, warnings);
+  read_line<line_of("coloring_speed_low")>(in, par, warnings);
+  read_line<line_of("velocity_class_files")>(in, par, warnings);
   par.velocity_class_files = par.velocity_class_files.substr(0, 1);
   if (par.class_files_on()) console.free({"Additional MTrackJ files separated by velocity magnitudes will be written"});
 
-  comment_lines(in, par, 40);
+  comment_lines<40>(in);
   console.free({});
-  read_line(in, par, warnings, 42, 1);
+  read_line<line_of("debugging")>(in, par, warnings);
   if (par.debugging == 1) {
     console.free({});
     console.free({"DEBUGGING IS ON"});
@@ -207,7 +210,7 @@ void read_output_lines(FreeFormReader& in, OutFile& console, Params& par, Warnin
   } else {
     console.free({"Debugging is off"});
   }
-  read_line(in, par, warnings, 43, 1);
+  read_line<line_of("number_of_columns")>(in, par, warnings);
   console.free({"Reading from Centroid_input_for_Traj_Ident.txt file with ", par.number_of_columns, " columns."});
   if (par.number_of_columns != 5 && par.number_of_columns != 6)
     warn(warnings, in.name() + ": line " + std::to_string(in.last_line()) + ": number_of_columns is " +

@@ -359,7 +359,7 @@ ParameterSuggestion suggest_parameters(const CentroidColumns& centroids, const P
   const std::int64_t window = static_cast<std::int64_t>(par.number_of_frames_to_analyze) + 10;
   const auto longest = static_cast<std::int32_t>(std::clamp<std::int64_t>(window, 3, kLongestPath));
   if (par.MAX_TRAJ_LENGTH < longest)
-    add(12, {std::to_string(longest)}, "capacity for the longest trajectory proposed on line 23");
+    add(line_of("MAX_TRAJ_LENGTH"), {std::to_string(longest)}, "capacity for the longest trajectory proposed on line 23");
 
   // Velocities: the top level reaches the fastest steps found, the first the slow ones.
   const float fast = percentile(s.steps, 99.5);
@@ -367,11 +367,11 @@ ParameterSuggestion suggest_parameters(const CentroidColumns& centroids, const P
   const double v_max = (1.2 * fast + 1.0) * to_mps;
   const double v_min = std::max(0.5 * slow * to_mps, v_max / 20.0);
   const std::string v_min_text = rounded(v_min), v_max_text = rounded(v_max);
-  add(16, {v_min_text, v_max_text},
+  add(line_of("min_search_velocity"), {v_min_text, v_max_text},
       format("steps of the chains: p5 %.3g and p99.5 %.3g pixels a frame; the top level reaches 1.2 x p99.5 + 1 "
              "pixel (%.3g pixels), the first half of p5, at least a twentieth of the top",
              slow, fast, 1.2 * fast + 1.0));
-  add(17, {std::to_string(kLevels), "1"}, "four evenly spaced levels");
+  add(line_of("no_increments"), {std::to_string(kLevels), "1"}, "four evenly spaced levels");
 
   // Search angle and acceleration bounds: the start values (first level) from the slower
   // half of the chains, where the noise of the positions weighs more, the end values (top
@@ -390,17 +390,17 @@ ParameterSuggestion suggest_parameters(const CentroidColumns& centroids, const P
   auto bound = [](float v, float lo, float hi) { return rounded(std::clamp(kMargin * v + kSlack, lo, hi)); };
   const float angle_slow = percentile(angles[0], 99.0), angle_fast = percentile(angles[1], 99.0);
   const std::string angle_end = bound(angle_fast, 0.05f, 0.5f);
-  add(18, {bound(std::max(angle_slow, angle_fast), 0.05f, 0.6f), angle_end},
+  add(line_of("search_angle_start"), {bound(std::max(angle_slow, angle_fast), 0.05f, 0.6f), angle_end},
       format("angle between a step and the next two (radians), p99: %.3g for the slower half of the chains, %.3g "
              "for the faster half; proposed 1.25 x p99 + 0.02",
              angle_slow, angle_fast));
   const float shrink_slow = 2.0f - percentile(ratios[0], 1.0), shrink_fast = 2.0f - percentile(ratios[1], 1.0);
   const float grow_slow = percentile(ratios[0], 99.0) - 2.0f, grow_fast = percentile(ratios[1], 99.0) - 2.0f;
-  add(19, {bound(std::max(shrink_slow, shrink_fast), 0.05f, 0.5f), bound(shrink_fast, 0.05f, 0.5f)},
+  add(line_of("Acc_min_start"), {bound(std::max(shrink_slow, shrink_fast), 0.05f, 0.5f), bound(shrink_fast, 0.05f, 0.5f)},
       format("two steps over one, |bd| / |bc|, p1: %.4g for the slower half, %.4g for the faster half; proposed "
              "1.25 x (2 - p1) + 0.02",
              2.0f - shrink_slow, 2.0f - shrink_fast));
-  add(20, {bound(std::max(grow_slow, grow_fast), 0.05f, 0.5f), bound(grow_fast, 0.05f, 0.5f)},
+  add(line_of("Acc_max_start"), {bound(std::max(grow_slow, grow_fast), 0.05f, 0.5f), bound(grow_fast, 0.05f, 0.5f)},
       format("two steps over one, |bd| / |bc|, p99: %.4g for the slower half, %.4g for the faster half; proposed "
              "1.25 x (p99 - 2) + 0.02",
              grow_slow + 2.0f, grow_fast + 2.0f));
@@ -409,17 +409,17 @@ ParameterSuggestion suggest_parameters(const CentroidColumns& centroids, const P
   // difference is left at the top level.
   const double span = std::stod(v_max_text) - std::stod(v_min_text);
   const double base = span > 0.0 ? std::min(std::pow(10.0, 1.0 / span), 1e30) : 10.0;
-  add(21, {rounded(base)}, format("a tenth of start - end left at the top level (velocity range %.3g m/s)", span));
+  add(line_of("exp_decay_base"), {rounded(base)}, format("a tenth of start - end left at the top level (velocity range %.3g m/s)", span));
 
-  add(22, {std::to_string(kShortestTrajectory), std::to_string(kShortestTrajectory)},
+  add(line_of("min_traj_length_start"), {std::to_string(kShortestTrajectory), std::to_string(kShortestTrajectory)},
       "a chance link of clutter rarely runs to four points");
-  add(23, {std::to_string(longest), std::to_string(longest)},
+  add(line_of("max_traj_length_start"), {std::to_string(longest), std::to_string(longest)},
       "the window and one frame more: with search areas fitted to the motion above, a particle seen all through "
       "the window comes out as one trajectory");
 
   const float kink_p90 = percentile(s.kinks, 90.0);
   const float very_slow = std::clamp(std::min(kink_p90, 0.5f * slow), 0.2f, 2.0f);
-  add(24, {rounded(very_slow)},
+  add(line_of("distance_to_detect_very_slow_particles"), {rounded(very_slow)},
       format("the steps' departure from a straight, steady path: p90 %.3g pixels; proposed that, at most half the "
              "p5 step (%.3g pixels)",
              kink_p90, slow));
@@ -430,7 +430,7 @@ ParameterSuggestion suggest_parameters(const CentroidColumns& centroids, const P
   const double capacity = std::max(1.0, static_cast<double>(par.MAX_CAND_TRAJ));
   const auto limit =
       static_cast<std::int32_t>(std::clamp(100.0 * std::ceil(met / 2.0), std::min(100.0, capacity), capacity));
-  add(27, {std::to_string(limit)},
+  add(line_of("max_no_of_cand_traj_allowed"), {std::to_string(limit)},
       format("a progenitor meets %.3g centroids within the top level's %.3g pixels; room for about 50 candidates "
              "each, within MAX_CAND_TRAJ",
              met, r_top));
