@@ -1,0 +1,203 @@
+#include "detection/frame_detector.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "detection/filters.h"
+
+namespace trajid::detection {
+
+namespace {
+
+// The Gaussian window reaches this many sigmas; the refinement stops below kSettled.
+constexpr double kWindowSigmas = 2.5;
+constexpr double kSettled = 1e-3;
+constexpr std::int32_t kMostSteps = 30;
+// The smoothing kernel reaches this many sigmas (the rest of the Gaussian weighs 1 %).
+constexpr double kSmoothingSigmas = 2.5;
+
+// Weights exp(-(i + 0.5 - centre)^2 / (2 sigma^2)) for i in [first, last].
+void window(double centre, double sigma, std::int32_t first, std::int32_t last, std::vector<double>& w) {
+  w.resize(static_cast<std::size_t>(last - first + 1));
+  for (std::int32_t i = first; i <= last; ++i) {
+    const double d = i + 0.5 - centre;
+    w[static_cast<std::size_t>(i - first)] = std::exp(-d * d / (2.0 * sigma * sigma));
+  }
+}
+
+}  // namespace
+
+double DetectorSettings::spot_sigma() const { return diameter / (2.0 * std::sqrt(2.0)); }
+
+std::vector<float> DetectorSettings::smoothing_kernel() const { return gaussian_kernel(spot_sigma(), kSmoothingSigmas); }
+
+FrameDetector::FrameDetector(const DetectorSettings& settings, const Image* background)
+    : s_(settings), background_(background), kernel_(settings.smoothing_kernel()) {}
+
+void FrameDetector::detect(Image& frame, std::vector<Particle>& out) {
+  out.clear();
+  subtract_background(frame);
+  std::vector<std::int64_t> peaks;
+  find_maxima(peaks);
+  for (const std::int64_t peak : peaks) {
+    Particle p = refine(peak);
+    p.area = area(peak);
+    out.push_back(p);
+  }
+  std::sort(out.begin(), out.end(), [](const Particle& a, const Particle& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); });
+}
+
+void FrameDetector::subtract_background(Image& frame) {
+  if (s_.invert)
+    for (float& v : frame.pixels) v = -v;
+  if (background_ != nullptr) {
+    for (std::size_t i = 0; i < frame.size(); ++i) frame.pixels[i] -= background_->pixels[i];
+    convolve(frame, kernel_, smoothed_, scratch_);
+  } else {
+    convolve(frame, kernel_, smoothed_, scratch_);
+    const auto radius = static_cast<std::int32_t>(std::ceil(s_.diameter));
+    spatial_background(smoothed_, radius, spatial_, scratch_, scratch2_);
+    for (std::size_t i = 0; i < frame.size(); ++i) smoothed_.pixels[i] -= spatial_.pixels[i];
+    const float offset = sampled_median(smoothed_.pixels, 7, work_);
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+      smoothed_.pixels[i] -= offset;
+      frame.pixels[i] -= spatial_.pixels[i] + offset;
+    }
+  }
+  remainder_ = &frame;
+}
+
+void FrameDetector::find_maxima(std::vector<std::int64_t>& peaks) {
+  const Image& s = smoothed_;
+  const std::int32_t w = s.width, h = s.height;
+  candidates_.clear();
+  for (std::int32_t y = 0; y < h; ++y) {
+    const float* row = s.row(y);
+    for (std::int32_t x = 0; x < w; ++x) {
+      const float v = row[x];
+      if (!(v > s_.threshold)) continue;
+      bool top = true;  // ties go to the first pixel in scan order
+      for (std::int32_t dy = -1; dy <= 1 && top; ++dy)
+        for (std::int32_t dx = -1; dx <= 1 && top; ++dx) {
+          const std::int32_t nx = x + dx, ny = y + dy;
+          if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+          const float n = s.row(ny)[nx];
+          top = (dy < 0 || (dy == 0 && dx < 0)) ? v > n : v >= n;
+        }
+      if (top) candidates_.emplace_back(v, static_cast<std::int64_t>(y) * w + x);
+    }
+  }
+  std::sort(candidates_.begin(), candidates_.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
+  if (taken_.size() != s.size() || frame_stamp_ == UINT32_MAX) {  // marks of earlier frames are told apart by stamp
+    taken_.assign(s.size(), 0);
+    frame_stamp_ = 0;
+  }
+  ++frame_stamp_;
+  const double r = s_.separation;
+  const auto reach = static_cast<std::int32_t>(std::ceil(r));
+  for (const auto& [value, index] : candidates_) {
+    if (taken_[static_cast<std::size_t>(index)] == frame_stamp_) continue;
+    peaks.push_back(index);
+    const auto px = static_cast<std::int32_t>(index % w), py = static_cast<std::int32_t>(index / w);
+    for (std::int32_t y = std::max(0, py - reach); y <= std::min(h - 1, py + reach); ++y)
+      for (std::int32_t x = std::max(0, px - reach); x <= std::min(w - 1, px + reach); ++x)
+        if (static_cast<double>((x - px) * (x - px) + (y - py) * (y - py)) < r * r)
+          taken_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = frame_stamp_;
+  }
+}
+
+Particle FrameDetector::refine(std::int64_t peak) const {
+  const Image& r = *remainder_;
+  const double sigma = s_.spot_sigma(), reach = std::max(1.5, kWindowSigmas * sigma);
+  Particle p;
+  p.x = static_cast<double>(peak % r.width) + 0.5;
+  p.y = static_cast<double>(peak / r.width) + 0.5;
+  std::vector<double> wx, wy;
+  for (std::int32_t step = 0; step < kMostSteps; ++step) {
+    const auto x0 = std::max(0, static_cast<std::int32_t>(std::floor(p.x - reach)));
+    const auto x1 = std::min(r.width - 1, static_cast<std::int32_t>(std::floor(p.x + reach)));
+    const auto y0 = std::max(0, static_cast<std::int32_t>(std::floor(p.y - reach)));
+    const auto y1 = std::min(r.height - 1, static_cast<std::int32_t>(std::floor(p.y + reach)));
+    window(p.x, sigma, x0, x1, wx);
+    window(p.y, sigma, y0, y1, wy);
+    double sum = 0.0, sx = 0.0, sy = 0.0;
+    for (std::int32_t y = y0; y <= y1; ++y) {
+      const float* row = r.row(y);
+      double rs = 0.0, rx = 0.0;
+      for (std::int32_t x = x0; x <= x1; ++x) {
+        const double v = wx[static_cast<std::size_t>(x - x0)] * row[x];
+        rs += v;
+        rx += v * (x + 0.5 - p.x);
+      }
+      const double wyv = wy[static_cast<std::size_t>(y - y0)];
+      sum += wyv * rs;
+      sx += wyv * rx;
+      sy += wyv * rs * (y + 0.5 - p.y);
+    }
+    if (!(sum > 0.0)) break;
+    // The window's centroid moves half way to the spot's centre when both have the same
+    // width: twice the move lands on it.
+    const double dx = std::clamp(2.0 * sx / sum, -1.0, 1.0), dy = std::clamp(2.0 * sy / sum, -1.0, 1.0);
+    p.x += dx;
+    p.y += dy;
+    if (std::fabs(dx) < kSettled && std::fabs(dy) < kSettled) break;
+  }
+  const double radius = 0.5 * s_.diameter;
+  const auto x0 = std::max(0, static_cast<std::int32_t>(std::floor(p.x - radius - 1.0)));
+  const auto x1 = std::min(r.width - 1, static_cast<std::int32_t>(std::floor(p.x + radius + 1.0)));
+  const auto y0 = std::max(0, static_cast<std::int32_t>(std::floor(p.y - radius - 1.0)));
+  const auto y1 = std::min(r.height - 1, static_cast<std::int32_t>(std::floor(p.y + radius + 1.0)));
+  for (std::int32_t y = y0; y <= y1; ++y)
+    for (std::int32_t x = x0; x <= x1; ++x) {
+      const double dx = x + 0.5 - p.x, dy = y + 0.5 - p.y;
+      const double d = std::sqrt(dx * dx + dy * dy);
+      p.mass += std::clamp(radius + 0.5 - d, 0.0, 1.0) * r.row(y)[x];
+    }
+  return p;
+}
+
+std::int32_t FrameDetector::area(std::int64_t peak) {
+  const Image& s = smoothed_;
+  const std::int32_t w = s.width, h = s.height;
+  if (visited_.size() != s.size() || stamp_ == UINT32_MAX) {
+    visited_.assign(s.size(), 0);
+    stamp_ = 0;
+  }
+  ++stamp_;
+  const auto reach = static_cast<std::int32_t>(std::ceil(2.0 * s_.diameter));
+  const auto px = static_cast<std::int32_t>(peak % w), py = static_cast<std::int32_t>(peak / w);
+  const std::int32_t xlo = std::max(0, px - reach), xhi = std::min(w - 1, px + reach);
+  const std::int32_t ylo = std::max(0, py - reach), yhi = std::min(h - 1, py + reach);
+  // A span fill: each seed grows into the run of its row, whose neighbouring rows then
+  // give the next seeds (one per run of pixels above the threshold, 8 neighbours).
+  auto above = [&](std::int32_t x, std::int32_t y) {
+    const std::size_t n = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+    return visited_[n] != stamp_ && s.pixels[n] > s_.threshold;
+  };
+  std::int32_t count = 0;
+  stack_.assign(1, {px, py});
+  while (!stack_.empty()) {
+    const auto [x, y] = stack_.back();
+    stack_.pop_back();
+    if (!above(x, y)) continue;
+    std::int32_t left = x, right = x;
+    while (left > xlo && above(left - 1, y)) --left;
+    while (right < xhi && above(right + 1, y)) ++right;
+    std::uint32_t* mark = visited_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+    std::fill(mark + left, mark + right + 1, stamp_);
+    count += right - left + 1;
+    for (const std::int32_t ny : {y - 1, y + 1}) {
+      if (ny < ylo || ny > yhi) continue;
+      bool in_run = false;
+      for (std::int32_t nx = std::max(xlo, left - 1); nx <= std::min(xhi, right + 1); ++nx) {
+        const bool a = above(nx, ny);
+        if (a && !in_run) stack_.push_back({nx, ny});
+        in_run = a;
+      }
+    }
+  }
+  return count;
+}
+
+}  // namespace trajid::detection
