@@ -25,6 +25,27 @@ void window(double centre, double sigma, std::int32_t first, std::int32_t last, 
   }
 }
 
+// Near the edge the smoothing repeats the edge pixel, which averages fewer pixels and
+// leaves more noise: the noise of the smoothed image at position i of n, over the
+// noise inside.
+std::vector<float> edge_noise(const std::vector<float>& kernel, std::int32_t n) {
+  const auto radius = static_cast<std::int32_t>(kernel.size() / 2);
+  double inside = 0.0;
+  for (const float k : kernel) inside += static_cast<double>(k) * k;
+  std::vector<float> factor(static_cast<std::size_t>(n), 1.0f);
+  std::vector<double> weight;
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (i >= radius && i < n - radius) continue;
+    weight.assign(static_cast<std::size_t>(n), 0.0);
+    for (std::int32_t j = 0; j < static_cast<std::int32_t>(kernel.size()); ++j)
+      weight[static_cast<std::size_t>(std::clamp(i + j - radius, 0, n - 1))] += kernel[static_cast<std::size_t>(j)];
+    double sum = 0.0;
+    for (const double w : weight) sum += w * w;
+    factor[static_cast<std::size_t>(i)] = static_cast<float>(std::sqrt(sum / inside));
+  }
+  return factor;
+}
+
 }  // namespace
 
 double DetectorSettings::spot_sigma() const { return diameter / (2.0 * std::sqrt(2.0)); }
@@ -37,6 +58,7 @@ FrameDetector::FrameDetector(const DetectorSettings& settings, const Image* back
 void FrameDetector::detect(Image& frame, std::vector<Particle>& out) {
   out.clear();
   subtract_background(frame);
+  label_regions();
   std::vector<std::int64_t> peaks;
   find_maxima(peaks);
   for (const std::int64_t peak : peaks) {
@@ -67,24 +89,34 @@ void FrameDetector::subtract_background(Image& frame) {
   remainder_ = &frame;
 }
 
+bool FrameDetector::local_maximum(std::int32_t x, std::int32_t y, float threshold) const {
+  const Image& s = smoothed_;
+  const float v = s.row(y)[x];
+  if (!(v > threshold)) return false;
+  for (std::int32_t dy = -1; dy <= 1; ++dy)
+    for (std::int32_t dx = -1; dx <= 1; ++dx) {
+      const std::int32_t nx = x + dx, ny = y + dy;
+      if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= s.width || ny >= s.height) continue;
+      const float n = s.row(ny)[nx];
+      // ties go to the first pixel in scan order
+      if ((dy < 0 || (dy == 0 && dx < 0)) ? !(v > n) : !(v >= n)) return false;
+    }
+  return true;
+}
+
 void FrameDetector::find_maxima(std::vector<std::int64_t>& peaks) {
   const Image& s = smoothed_;
   const std::int32_t w = s.width, h = s.height;
+  if (edge_x_.size() != static_cast<std::size_t>(w)) edge_x_ = edge_noise(kernel_, w);
+  if (edge_y_.size() != static_cast<std::size_t>(h)) edge_y_ = edge_noise(kernel_, h);
   candidates_.clear();
   for (std::int32_t y = 0; y < h; ++y) {
-    const float* row = s.row(y);
-    for (std::int32_t x = 0; x < w; ++x) {
-      const float v = row[x];
-      if (!(v > s_.threshold)) continue;
-      bool top = true;  // ties go to the first pixel in scan order
-      for (std::int32_t dy = -1; dy <= 1 && top; ++dy)
-        for (std::int32_t dx = -1; dx <= 1 && top; ++dx) {
-          const std::int32_t nx = x + dx, ny = y + dy;
-          if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-          const float n = s.row(ny)[nx];
-          top = (dy < 0 || (dy == 0 && dx < 0)) ? v > n : v >= n;
-        }
-      if (top) candidates_.emplace_back(v, static_cast<std::int64_t>(y) * w + x);
+    const float threshold = s_.threshold * edge_y_[static_cast<std::size_t>(y)];
+    for (std::int32_t k = row_first_[static_cast<std::size_t>(y)]; k < row_first_[static_cast<std::size_t>(y) + 1]; ++k) {
+      const Run& run = runs_[static_cast<std::size_t>(k)];
+      for (std::int32_t x = run.x0; x <= run.x1; ++x)
+        if (local_maximum(x, y, threshold * edge_x_[static_cast<std::size_t>(x)]))
+          candidates_.emplace_back(s.row(y)[x], static_cast<std::int64_t>(y) * w + x);
     }
   }
   std::sort(candidates_.begin(), candidates_.end(),
@@ -157,47 +189,59 @@ Particle FrameDetector::refine(std::int64_t peak) const {
   return p;
 }
 
-std::int32_t FrameDetector::area(std::int64_t peak) {
-  const Image& s = smoothed_;
-  const std::int32_t w = s.width, h = s.height;
-  if (visited_.size() != s.size() || stamp_ == UINT32_MAX) {
-    visited_.assign(s.size(), 0);
-    stamp_ = 0;
+std::int32_t FrameDetector::find_root(std::int32_t run) {
+  while (runs_[static_cast<std::size_t>(run)].parent != run) {
+    Run& r = runs_[static_cast<std::size_t>(run)];
+    r.parent = runs_[static_cast<std::size_t>(r.parent)].parent;  // path halving
+    run = r.parent;
   }
-  ++stamp_;
-  const auto reach = static_cast<std::int32_t>(std::ceil(2.0 * s_.diameter));
-  const auto px = static_cast<std::int32_t>(peak % w), py = static_cast<std::int32_t>(peak / w);
-  const std::int32_t xlo = std::max(0, px - reach), xhi = std::min(w - 1, px + reach);
-  const std::int32_t ylo = std::max(0, py - reach), yhi = std::min(h - 1, py + reach);
-  // A span fill: each seed grows into the run of its row, whose neighbouring rows then
-  // give the next seeds (one per run of pixels above the threshold, 8 neighbours).
-  auto above = [&](std::int32_t x, std::int32_t y) {
-    const std::size_t n = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
-    return visited_[n] != stamp_ && s.pixels[n] > s_.threshold;
-  };
-  std::int32_t count = 0;
-  stack_.assign(1, {px, py});
-  while (!stack_.empty()) {
-    const auto [x, y] = stack_.back();
-    stack_.pop_back();
-    if (!above(x, y)) continue;
-    std::int32_t left = x, right = x;
-    while (left > xlo && above(left - 1, y)) --left;
-    while (right < xhi && above(right + 1, y)) ++right;
-    std::uint32_t* mark = visited_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-    std::fill(mark + left, mark + right + 1, stamp_);
-    count += right - left + 1;
-    for (const std::int32_t ny : {y - 1, y + 1}) {
-      if (ny < ylo || ny > yhi) continue;
-      bool in_run = false;
-      for (std::int32_t nx = std::max(xlo, left - 1); nx <= std::min(xhi, right + 1); ++nx) {
-        const bool a = above(nx, ny);
-        if (a && !in_run) stack_.push_back({nx, ny});
-        in_run = a;
+  return run;
+}
+
+void FrameDetector::label_regions() {
+  const Image& s = smoothed_;
+  runs_.clear();
+  row_first_.assign(static_cast<std::size_t>(s.height) + 1, 0);
+  for (std::int32_t y = 0; y < s.height; ++y) {
+    row_first_[static_cast<std::size_t>(y)] = static_cast<std::int32_t>(runs_.size());
+    const float* row = s.row(y);
+    for (std::int32_t x = 0; x < s.width;) {
+      if (!(row[x] > s_.threshold)) {
+        ++x;
+        continue;
+      }
+      const std::int32_t x0 = x;
+      while (x < s.width && row[x] > s_.threshold) ++x;
+      const auto self = static_cast<std::int32_t>(runs_.size());
+      runs_.push_back({x0, x - 1, self, x - x0});
+    }
+  }
+  row_first_[static_cast<std::size_t>(s.height)] = static_cast<std::int32_t>(runs_.size());
+  // Runs of successive rows that touch (8 neighbours) join one region.
+  for (std::int32_t y = 1; y < s.height; ++y) {
+    std::int32_t a = row_first_[static_cast<std::size_t>(y - 1)];
+    const std::int32_t a_end = row_first_[static_cast<std::size_t>(y)];
+    for (std::int32_t b = a_end; b < row_first_[static_cast<std::size_t>(y) + 1]; ++b) {
+      const Run run = runs_[static_cast<std::size_t>(b)];
+      while (a < a_end && runs_[static_cast<std::size_t>(a)].x1 < run.x0 - 1) ++a;
+      for (std::int32_t k = a; k < a_end && runs_[static_cast<std::size_t>(k)].x0 <= run.x1 + 1; ++k) {
+        const std::int32_t ra = find_root(k), rb = find_root(b);
+        if (ra == rb) continue;
+        runs_[static_cast<std::size_t>(rb)].parent = ra;
+        runs_[static_cast<std::size_t>(ra)].size += runs_[static_cast<std::size_t>(rb)].size;
       }
     }
   }
-  return count;
+}
+
+std::int32_t FrameDetector::area(std::int64_t peak) {
+  const auto x = static_cast<std::int32_t>(peak % smoothed_.width);
+  const auto y = static_cast<std::int32_t>(peak / smoothed_.width);
+  const auto first = runs_.begin() + row_first_[static_cast<std::size_t>(y)];
+  const auto last = runs_.begin() + row_first_[static_cast<std::size_t>(y) + 1];
+  const auto run = std::upper_bound(first, last, x, [](std::int32_t v, const Run& r) { return v < r.x0; });
+  if (run == first || (run - 1)->x1 < x) return 0;  // below the threshold: no region
+  return runs_[static_cast<std::size_t>(find_root(static_cast<std::int32_t>(run - 1 - runs_.begin())))].size;
 }
 
 }  // namespace trajid::detection

@@ -6,7 +6,8 @@
 //      diameter / (2 sqrt 2)), the filter matched to the spot, which averages the noise
 //      most while keeping the peak.
 //   3. Candidates are the pixels of the smoothed image above the threshold that are
-//      largest among their 8 neighbours. From the brightest down, a candidate closer than
+//      largest among their 8 neighbours (near the edge, where the smoothing averages
+//      fewer pixels, the threshold grows with the noise there). From the brightest down, a candidate closer than
 //      the minimum separation to one already taken is dropped: two particles closer than
 //      that give one detection, at the brighter maximum.
 //   4. Each position is refined on the unsmoothed remainder: the centroid weighted by a
@@ -15,8 +16,8 @@
 //      on the answer, so the estimate does not lean towards pixel centres.
 //   5. mass: the sum of the remainder over the disc of the diameter at that position;
 //      area: the pixels of the smoothed image above the threshold connected to the
-//      maximum (8 neighbours, within 2 diameters of it). Touching particles share their
-//      pixels, and each reports them all.
+//      maximum (8 neighbours). Touching particles share their region, and each reports
+//      all of it.
 // Positions follow ImageJ's convention: the centre of the first pixel is (0.5, 0.5), y
 // grows downwards.
 #include <cstdint>
@@ -60,20 +61,31 @@ class FrameDetector {
 
  private:
   void subtract_background(Image& frame);
+  bool local_maximum(std::int32_t x, std::int32_t y, float threshold) const;
   void find_maxima(std::vector<std::int64_t>& peaks);
   Particle refine(std::int64_t peak) const;
+  void label_regions();
+  std::int32_t find_root(std::int32_t run);
   std::int32_t area(std::int64_t peak);
+
+  // The pixels of the smoothed image above the threshold, as runs along the rows joined
+  // into regions (union-find): the candidates are searched in them, the areas are theirs.
+  struct Run {
+    std::int32_t x0, x1;  // first and last pixel
+    std::int32_t parent;  // a run of the same region, the root holds the size
+    std::int32_t size;    // pixels of the region, at its root
+  };
+  std::vector<Run> runs_;
+  std::vector<std::int32_t> row_first_;  // runs of row y: [row_first_[y], row_first_[y + 1])
 
   DetectorSettings s_;
   const Image* background_;
   std::vector<float> kernel_;
+  std::vector<float> edge_x_, edge_y_;  // the threshold's factor near the edges
   const Image* remainder_ = nullptr;
   Image smoothed_, scratch_, scratch2_, spatial_;
   std::vector<std::uint32_t> taken_;
   std::uint32_t frame_stamp_ = 0;
-  std::vector<std::uint32_t> visited_;
-  std::uint32_t stamp_ = 0;
-  std::vector<std::pair<std::int32_t, std::int32_t>> stack_;
   std::vector<std::pair<float, std::int64_t>> candidates_;
   std::vector<float> work_;
 };
