@@ -11,8 +11,8 @@ namespace {
 
 constexpr double kSmoothing = 1.0;     // sigma of the smoothing, pixels
 constexpr std::int32_t kIsolation = 4;  // a spot is the largest value within this many pixels
-constexpr double kBright = 20.0;        // smoothed noise units a spot's maximum exceeds
-constexpr std::size_t kMostSpots = 1000;
+constexpr double kBright = 8.0;         // smoothed noise units a spot's maximum exceeds
+constexpr std::size_t kMostSpots = 300;  // the brightest, over the first frames
 
 // sigma^2 along one axis from the values at -k, 0, +k; 0 when they make no peak.
 double log_width(float before, float centre, float after, std::int32_t k) {
