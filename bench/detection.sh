@@ -26,7 +26,7 @@ megapixels=$(python3 -c "print($field * $field * $frames / 1e6)")
 printf "%-5s %-5s %7s %9s %8s %8s %8s %9s %8s %8s %6s\n" d nsr recall precision rms_axis rms_2d locking "cpu_ms/MP" wall_s peak_MB d_est
 for d in ${DIAMETERS:-3 5 7}; do
   for nsr in ${NSRS:-0.05 0.2}; do
-    dir=$runs/d${d}_n${nsr}
+    dir=$runs/d${d}_n${nsr}_f${frames}_p${particles}_s${field}
     [ -f "$dir/images.tif" ] || "$build/tools/make_recording" "$dir" --particles "$particles" --frames "$frames" \
       --field "$field" "$field" --images --spot-diameter "$d" --nsr "$nsr" --seed 7 >/dev/null
     /usr/bin/time -f "%U %S %e %M" -o "$dir/time.txt" "$build/tools/detect_images" "$dir/images.tif" \

@@ -147,10 +147,14 @@ Particle FrameDetector::refine(std::int64_t peak) const {
   p.y = static_cast<double>(peak / r.width) + 0.5;
   std::vector<double> wx, wy;
   for (std::int32_t step = 0; step < kMostSteps; ++step) {
-    const auto x0 = std::max(0, static_cast<std::int32_t>(std::floor(p.x - reach)));
-    const auto x1 = std::min(r.width - 1, static_cast<std::int32_t>(std::floor(p.x + reach)));
-    const auto y0 = std::max(0, static_cast<std::int32_t>(std::floor(p.y - reach)));
-    const auto y1 = std::min(r.height - 1, static_cast<std::int32_t>(std::floor(p.y + reach)));
+    // Near an edge the window is cut the same on both sides, so that it stays symmetric
+    // about its centre and a whole spot is still found where it is.
+    const double rx = std::clamp(std::min(p.x, r.width - p.x), 1.0, reach);
+    const double ry = std::clamp(std::min(p.y, r.height - p.y), 1.0, reach);
+    const auto x0 = std::max(0, static_cast<std::int32_t>(std::floor(p.x - rx)));
+    const auto x1 = std::min(r.width - 1, static_cast<std::int32_t>(std::floor(p.x + rx)));
+    const auto y0 = std::max(0, static_cast<std::int32_t>(std::floor(p.y - ry)));
+    const auto y1 = std::min(r.height - 1, static_cast<std::int32_t>(std::floor(p.y + ry)));
     window(p.x, sigma, x0, x1, wx);
     window(p.y, sigma, y0, y1, wy);
     double sum = 0.0, sx = 0.0, sy = 0.0;
