@@ -4,10 +4,12 @@
 // the separation of close particles, the writers and the refusals of the options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <sstream>
 
+#include "detection/background.h"
 #include "detection/detection_run.h"
 #include "detection/detections_csv.h"
 #include "detection/preview.h"
@@ -184,6 +186,41 @@ TEST(DetectionAccuracy, FramesArriveInOrderWithProgressAndTheSameOnAnyThreadCoun
     tables.push_back(table);
   }
   EXPECT_EQ(tables[0], tables[1]);
+}
+
+// Frame i holds, at pixel p, a value that orders the frames differently at every pixel.
+class ScrambledSource : public ImageSource {
+ public:
+  explicit ScrambledSource(std::int32_t frames) : frames_(frames) {}
+  std::int32_t width() const override { return 37; }
+  std::int32_t height() const override { return 11; }
+  std::int32_t frames() const override { return frames_; }
+  void read(std::int32_t index, Image& out) override {
+    out.resize(width(), height());
+    for (std::size_t p = 0; p < out.size(); ++p) out.pixels[p] = value(index, p);
+  }
+  std::string description() const override { return "scrambled"; }
+  static float value(std::int32_t i, std::size_t p) { return static_cast<float>((i * 7919 + static_cast<std::int64_t>(p) * 104729) % 1009); }
+
+ private:
+  std::int32_t frames_;
+};
+
+TEST(DetectionAccuracy, StackBackgroundIsThePerPixelMedianOfFramesSpreadOverTheRecording) {
+  for (const std::int32_t frames : {1, 2, 4, 9, 15, 40}) {
+    SCOPED_TRACE(std::to_string(frames) + " frames");
+    ScrambledSource source(frames);
+    const Image bg = stack_background(source, [](Image&) {});
+    const std::int32_t n = std::min(frames, kBackgroundFrames);
+    for (std::size_t p = 0; p < bg.size(); ++p) {
+      std::vector<float> v;
+      for (std::int32_t i = 0; i < n; ++i) v.push_back(ScrambledSource::value(n == 1 ? 0 : i * (frames - 1) / (n - 1), p));
+      std::sort(v.begin(), v.end());
+      const float median = n % 2 == 1 ? v[static_cast<std::size_t>(n / 2)]
+                                       : 0.5f * (v[static_cast<std::size_t>(n / 2 - 1)] + v[static_cast<std::size_t>(n / 2)]);
+      ASSERT_EQ(bg.pixels[p], median) << "pixel " << p;
+    }
+  }
 }
 
 TEST(DetectionAccuracy, TableRowsReadBackToTheSameNumbers) {

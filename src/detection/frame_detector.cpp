@@ -13,8 +13,8 @@ namespace {
 constexpr double kWindowSigmas = 2.5;
 constexpr double kSettled = 1e-3;
 constexpr std::int32_t kMostSteps = 30;
-// The smoothing kernel reaches this many sigmas (the rest of the Gaussian weighs 1 %).
-constexpr double kSmoothingSigmas = 2.5;
+// The smoothing kernel reaches this many sigmas (the rest of the Gaussian weighs 5 %).
+constexpr double kSmoothingSigmas = 2.0;
 
 // Weights exp(-(i + 0.5 - centre)^2 / (2 sigma^2)) for i in [first, last].
 void window(double centre, double sigma, std::int32_t first, std::int32_t last, std::vector<double>& w) {
