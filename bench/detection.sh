@@ -9,7 +9,9 @@
 # Not part of the test suite.
 #
 # Usage: bench/detection.sh
-#   DIAMETERS  (3 5 7)   NSRS (0.05 0.2)   FRAMES (100)   PARTICLES (400)   FIELD (512)
+#   DIAMETERS  (3 5 7)   NSRS (0.05 0.2)   FRAMES (200)   FIELD (512)
+#   SPACING    mean distance between particles in diameters (5): FIELD^2 / (SPACING d)^2
+#              particles, the same crowding at every diameter
 #   THREADS    detect_images --threads (0: every core)
 #   TRAJID_BUILD_DIR  build directory (build); recordings are kept in $TRAJID_BUILD_DIR/detection-runs
 set -euo pipefail
@@ -18,13 +20,14 @@ build=${TRAJID_BUILD_DIR:-build}
 cmake --build "$build" --target make_recording detect_images >/dev/null
 runs=$(realpath "$build")/detection-runs
 mkdir -p "$runs"
-frames=${FRAMES:-100}
-particles=${PARTICLES:-400}
+frames=${FRAMES:-200}
+spacing=${SPACING:-5}
 field=${FIELD:-512}
 threads=${THREADS:-0}
 megapixels=$(python3 -c "print($field * $field * $frames / 1e6)")
-printf "%-5s %-5s %7s %9s %8s %8s %8s %9s %8s %8s %6s\n" d nsr recall precision rms_axis rms_2d locking "cpu_ms/MP" wall_s peak_MB d_est
+printf "%-5s %-5s %9s %7s %9s %8s %8s %8s %9s %8s %8s %6s\n" d nsr particles recall precision rms_axis rms_2d locking "cpu_ms/MP" wall_s peak_MB d_est
 for d in ${DIAMETERS:-3 5 7}; do
+  particles=$(python3 -c "print(round($field * $field / ($spacing * $d) ** 2))")
   for nsr in ${NSRS:-0.05 0.2}; do
     dir=$runs/d${d}_n${nsr}_f${frames}_p${particles}_s${field}
     [ -f "$dir/images.tif" ] || "$build/tools/make_recording" "$dir" --particles "$particles" --frames "$frames" \
@@ -40,7 +43,7 @@ for d in ${DIAMETERS:-3 5 7}; do
     locking=$(sed -n 's/^locking *\([0-9.inf]*\).*/\1/p' <<<"$score")
     axis=$(python3 -c "print(f'{$rms / 2 ** 0.5:.4f}')")
     cpu=$(python3 -c "print(f'{1000 * ($user + $sys) / $megapixels:.2f}')")
-    printf "%-5s %-5s %7s %9s %8s %8s %8s %9s %8s %8.1f %6s\n" "$d" "$nsr" "$recall" "$precision" "$axis" "$rms" \
+    printf "%-5s %-5s %9s %7s %9s %8s %8s %8s %9s %8s %8.1f %6s\n" "$d" "$nsr" "$particles" "$recall" "$precision" "$axis" "$rms" \
       "$locking" "$cpu" "$wall" "$(python3 -c "print($kb / 1024)")" "$d_est"
   done
 done

@@ -57,11 +57,49 @@ std::vector<float> gaussian_kernel(double sigma, double sigmas) {
   return k;
 }
 
+namespace {
+
+// out[x] = sum over j of k[j] * rows[j][x] for x in [0, width): blocks of kLanes values
+// accumulate in registers over all the rows before they are stored.
+void weighted_rows(const float* const* rows, const float* k, std::int32_t taps, std::int32_t width, float* out) {
+  constexpr std::int32_t kLanes = 16;
+  std::int32_t x = 0;
+  for (; x + kLanes <= width; x += kLanes) {
+    float acc[kLanes];
+    for (std::int32_t t = 0; t < kLanes; ++t) acc[t] = k[0] * rows[0][x + t];
+    for (std::int32_t j = 1; j < taps; ++j) {
+      const float* p = rows[j] + x;
+      const float w = k[j];
+      for (std::int32_t t = 0; t < kLanes; ++t) acc[t] += w * p[t];
+    }
+    for (std::int32_t t = 0; t < kLanes; ++t) out[x + t] = acc[t];
+  }
+  for (; x < width; ++x) {
+    float acc = k[0] * rows[0][x];
+    for (std::int32_t j = 1; j < taps; ++j) acc += k[j] * rows[j][x];
+    out[x] = acc;
+  }
+}
+
+}  // namespace
+
 void convolve(const Image& in, const std::vector<float>& kernel, Image& out, Image& scratch) {
   const auto radius = static_cast<std::int32_t>(kernel.size() / 2);
-  const float* k = kernel.data();
-  separable(in, radius, out, scratch, [k](float v) { return k[0] * v; },
-            [k](float acc, float v, std::int32_t j) { return acc + k[j] * v; });
+  const auto taps = static_cast<std::int32_t>(kernel.size());
+  scratch.resize(in.width, in.height);
+  out.resize(in.width, in.height);
+  std::vector<float> pad;
+  std::vector<const float*> rows(kernel.size());
+  for (std::int32_t y = 0; y < in.height; ++y) {  // along x: the taps are shifted views of the padded row
+    pad_row(in.row(y), in.width, radius, pad);
+    for (std::int32_t j = 0; j < taps; ++j) rows[static_cast<std::size_t>(j)] = pad.data() + j;
+    weighted_rows(rows.data(), kernel.data(), taps, in.width, scratch.row(y));
+  }
+  for (std::int32_t y = 0; y < in.height; ++y) {  // along y: the taps are the rows around
+    for (std::int32_t j = 0; j < taps; ++j)
+      rows[static_cast<std::size_t>(j)] = scratch.row(clamp_row(y + j - radius, in.height));
+    weighted_rows(rows.data(), kernel.data(), taps, in.width, out.row(y));
+  }
 }
 
 void minimum_filter(const Image& in, std::int32_t radius, Image& out, Image& scratch) {

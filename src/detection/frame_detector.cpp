@@ -16,12 +16,18 @@ constexpr std::int32_t kMostSteps = 30;
 // The smoothing kernel reaches this many sigmas (the rest of the Gaussian weighs 5 %).
 constexpr double kSmoothingSigmas = 2.0;
 
-// Weights exp(-(i + 0.5 - centre)^2 / (2 sigma^2)) for i in [first, last].
+// Weights exp(-(i + 0.5 - centre)^2 / (2 sigma^2)) for i in [first, last], by the
+// recurrence g(d + 1) = g(d) q(d), q(d + 1) = q(d) r with q(d) = exp(-(2d + 1) / (2 sigma^2))
+// and r = exp(-1 / sigma^2): three exponentials in place of one per weight.
 void window(double centre, double sigma, std::int32_t first, std::int32_t last, std::vector<double>& w) {
   w.resize(static_cast<std::size_t>(last - first + 1));
-  for (std::int32_t i = first; i <= last; ++i) {
-    const double d = i + 0.5 - centre;
-    w[static_cast<std::size_t>(i - first)] = std::exp(-d * d / (2.0 * sigma * sigma));
+  const double a = 1.0 / (2.0 * sigma * sigma), r = std::exp(-2.0 * a);
+  const double d0 = first + 0.5 - centre;
+  double g = std::exp(-a * d0 * d0), q = std::exp(-a * (2.0 * d0 + 1.0));
+  for (double& v : w) {
+    v = g;
+    g *= q;
+    q *= r;
   }
 }
 
@@ -142,10 +148,12 @@ void FrameDetector::find_maxima(std::vector<std::int64_t>& peaks) {
 Particle FrameDetector::refine(std::int64_t peak) const {
   const Image& r = *remainder_;
   const double sigma = s_.spot_sigma(), reach = std::max(1.5, kWindowSigmas * sigma);
+  const double gain = 2.0 + 1.0 / (12.0 * sigma * sigma);
   Particle p;
   p.x = static_cast<double>(peak % r.width) + 0.5;
   p.y = static_cast<double>(peak / r.width) + 0.5;
-  std::vector<double> wx, wy;
+  std::vector<double>& wx = wx_;
+  std::vector<double>& wy = wy_;
   for (std::int32_t step = 0; step < kMostSteps; ++step) {
     // Near an edge the window is cut the same on both sides, so that it stays symmetric
     // about its centre and a whole spot is still found where it is.
@@ -172,9 +180,10 @@ Particle FrameDetector::refine(std::int64_t peak) const {
       sy += wyv * rs * (y + 0.5 - p.y);
     }
     if (!(sum > 0.0)) break;
-    // The window's centroid moves half way to the spot's centre when both have the same
-    // width: twice the move lands on it.
-    const double dx = std::clamp(2.0 * sx / sum, -1.0, 1.0), dy = std::clamp(2.0 * sy / sum, -1.0, 1.0);
+    // A Gaussian window of width sigma on a spot of width s moves its centroid the share
+    // s^2 / (s^2 + sigma^2) of the way to the spot's centre; the spot seen through the
+    // pixels has s^2 = sigma^2 + 1/12, so the move times 2 + 1 / (12 sigma^2) lands on it.
+    const double dx = std::clamp(gain * sx / sum, -1.0, 1.0), dy = std::clamp(gain * sy / sum, -1.0, 1.0);
     p.x += dx;
     p.y += dy;
     if (std::fabs(dx) < kSettled && std::fabs(dy) < kSettled) break;

@@ -88,6 +88,7 @@ class FrameDetector {
   std::uint32_t frame_stamp_ = 0;
   std::vector<std::pair<float, std::int64_t>> candidates_;
   std::vector<float> work_;
+  mutable std::vector<double> wx_, wy_;  // the refinement's window weights
 };
 
 }  // namespace trajid::detection
