@@ -13,6 +13,8 @@
 #   SPACING    mean distance between particles in diameters (5): FIELD^2 / (SPACING d)^2
 #              particles, the same crowding at every diameter
 #   THREADS    detect_images --threads (0: every core)
+#   REPEAT     detection runs per regime, the fastest shown (3): other load on the machine
+#              only ever adds time
 #   TRAJID_BUILD_DIR  build directory (build); recordings are kept in $TRAJID_BUILD_DIR/detection-runs
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,9 +34,15 @@ for d in ${DIAMETERS:-3 5 7}; do
     dir=$runs/d${d}_n${nsr}_f${frames}_p${particles}_s${field}
     [ -f "$dir/images.tif" ] || "$build/tools/make_recording" "$dir" --particles "$particles" --frames "$frames" \
       --field "$field" "$field" --images --spot-diameter "$d" --nsr "$nsr" --seed 7 >/dev/null
-    /usr/bin/time -f "%U %S %e %M" -o "$dir/time.txt" "$build/tools/detect_images" "$dir/images.tif" \
-      --detections-csv "$dir/detections.csv" --threads "$threads" --quiet >"$dir/detect.txt"
-    read -r user sys wall kb <"$dir/time.txt"
+    best=""
+    for ((run = 0; run < ${REPEAT:-3}; ++run)); do
+      /usr/bin/time -f "%U %S %e %M" -o "$dir/time.txt" "$build/tools/detect_images" "$dir/images.tif" \
+        --detections-csv "$dir/detections.csv" --threads "$threads" --quiet >"$dir/detect.txt"
+      read -r u s w k <"$dir/time.txt"
+      if [ -z "$best" ] || python3 -c "import sys; sys.exit(0 if $u + $s < $user + $sys else 1)"; then
+        user=$u sys=$s wall=$w kb=$k best=1
+      fi
+    done
     d_est=$(sed -n 's/^diameter: \([0-9.]*\).*/\1/p' "$dir/detect.txt")
     score=$(tools/score_detections "$dir/truth_positions.csv" "$dir/detections.csv" --diameter "$d" --field "$field" "$field")
     recall=$(sed -n 's/^recall *//p' <<<"$score")

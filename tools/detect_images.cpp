@@ -2,6 +2,7 @@
 // a table (frame,x,y,mass,area) and, on request, a preview picture of one frame.
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -43,7 +44,13 @@ void add_options(CLI::App& app, Request& r) {
 
 int run(Request& r) {
   const auto start = std::chrono::steady_clock::now();
-  if (r.threshold != "auto") r.options.threshold = std::stod(r.threshold);
+  if (r.threshold != "auto") {
+    double v = 0.0;
+    const auto res = std::from_chars(r.threshold.data(), r.threshold.data() + r.threshold.size(), v);
+    if (res.ec != std::errc() || res.ptr != r.threshold.data() + r.threshold.size())
+      throw std::invalid_argument("--threshold: auto or a number, not \"" + r.threshold + "\"");
+    r.options.threshold = v;
+  }
   r.options.background = r.background == "spatial" ? BackgroundMode::spatial : BackgroundMode::stack;
   const auto source = open_image_source(r.source, parse_channel(r.channel));
   std::printf("%s\n", source->description().c_str());
