@@ -30,7 +30,8 @@ class RenderedSource : public ImageSource {
   std::int32_t height() const override { return rec_.options.height; }
   std::int32_t frames() const override { return rec_.options.frames; }
   void read(std::int32_t index, Image& out) override {
-    const std::vector<double> v = recording::render_frame(rec_, o_, index + 1, 1000u + static_cast<std::uint32_t>(index));
+    const std::vector<double> v =
+        recording::render_frame(rec_, o_, index + 1, 1000u + static_cast<std::uint32_t>(index));
     out.resize(width(), height());
     for (std::size_t i = 0; i < v.size(); ++i) out.pixels[i] = static_cast<float>(std::round(v[i]));
   }
@@ -81,7 +82,8 @@ Score run_and_score(const Recording& rec, const ImageOptions& image, const Detec
   for (const Centroid& c : rec.centroids) {
     ++s.truths;
     double best = radius;
-    for (const Particle& p : found[static_cast<std::size_t>(c.frame)]) best = std::min(best, std::hypot(p.x - c.x, p.y - c.y));
+    for (const Particle& p : found[static_cast<std::size_t>(c.frame)])
+      best = std::min(best, std::hypot(p.x - c.x, p.y - c.y));
     if (best < radius) ++s.paired, s.sum2 += best * best;
   }
   return s;
@@ -95,9 +97,8 @@ struct Regime {
 
 TEST(DetectionAccuracy, EveryParticleFoundWithinHundredthsOfAPixel) {
   const Regime regimes[] = {
-      {3.0, false, BackgroundMode::stack},   {5.0, false, BackgroundMode::stack}, {7.0, false, BackgroundMode::stack},
-      {5.0, true, BackgroundMode::stack},    {3.0, false, BackgroundMode::spatial},
-      {5.0, true, BackgroundMode::spatial},
+      {3.0, false, BackgroundMode::stack}, {5.0, false, BackgroundMode::stack},   {7.0, false, BackgroundMode::stack},
+      {5.0, true, BackgroundMode::stack},  {3.0, false, BackgroundMode::spatial}, {5.0, true, BackgroundMode::spatial},
   };
   for (const Regime& r : regimes) {
     SCOPED_TRACE("diameter " + std::to_string(r.diameter) + (r.dark ? " dark" : " light") +
@@ -200,7 +201,9 @@ class ScrambledSource : public ImageSource {
     for (std::size_t p = 0; p < out.size(); ++p) out.pixels[p] = value(index, p);
   }
   std::string description() const override { return "scrambled"; }
-  static float value(std::int32_t i, std::size_t p) { return static_cast<float>((i * 7919 + static_cast<std::int64_t>(p) * 104729) % 1009); }
+  static float value(std::int32_t i, std::size_t p) {
+    return static_cast<float>((i * 7919 + static_cast<std::int64_t>(p) * 104729) % 1009);
+  }
 
  private:
   std::int32_t frames_;
@@ -214,10 +217,12 @@ TEST(DetectionAccuracy, StackBackgroundIsThePerPixelMedianOfFramesSpreadOverTheR
     const std::int32_t n = std::min(frames, kBackgroundFrames);
     for (std::size_t p = 0; p < bg.size(); ++p) {
       std::vector<float> v;
-      for (std::int32_t i = 0; i < n; ++i) v.push_back(ScrambledSource::value(n == 1 ? 0 : i * (frames - 1) / (n - 1), p));
+      for (std::int32_t i = 0; i < n; ++i)
+        v.push_back(ScrambledSource::value(n == 1 ? 0 : i * (frames - 1) / (n - 1), p));
       std::sort(v.begin(), v.end());
-      const float median = n % 2 == 1 ? v[static_cast<std::size_t>(n / 2)]
-                                       : 0.5f * (v[static_cast<std::size_t>(n / 2 - 1)] + v[static_cast<std::size_t>(n / 2)]);
+      const float median = n % 2 == 1
+                               ? v[static_cast<std::size_t>(n / 2)]
+                               : 0.5f * (v[static_cast<std::size_t>(n / 2 - 1)] + v[static_cast<std::size_t>(n / 2)]);
       ASSERT_EQ(bg.pixels[p], median) << "pixel " << p;
     }
   }
@@ -242,11 +247,13 @@ TEST(DetectionAccuracy, PreviewRingsEveryDetection) {
   Particle p;
   p.x = 20.5, p.y = 15.5;
   const std::vector<unsigned char> rgb = preview_pixels(frame, {p}, 6.0);
-  auto at = [&](std::int32_t x, std::int32_t y) { return &rgb[(static_cast<std::size_t>(y) * 40 + static_cast<std::size_t>(x)) * 3]; };
-  EXPECT_EQ(at(20, 15)[2], 0);                           // the centre: yellow
-  EXPECT_EQ(at(24, 15)[0], 255);                         // on the ring (radius 4): red
+  auto at = [&](std::int32_t x, std::int32_t y) {
+    return &rgb[(static_cast<std::size_t>(y) * 40 + static_cast<std::size_t>(x)) * 3];
+  };
+  EXPECT_EQ(at(20, 15)[2], 0);    // the centre: yellow
+  EXPECT_EQ(at(24, 15)[0], 255);  // on the ring (radius 4): red
   EXPECT_EQ(at(24, 15)[1], 40);
-  EXPECT_EQ(at(2, 2)[0], at(2, 2)[1]);                   // elsewhere grey
+  EXPECT_EQ(at(2, 2)[0], at(2, 2)[1]);  // elsewhere grey
 }
 
 TEST(DetectionAccuracy, RefusesOptionsOutOfRangeAndRecordingsWithoutSpots) {

@@ -42,12 +42,13 @@ struct TiffPage {
   std::uint16_t format = SAMPLEFORMAT_UINT;
   std::uint16_t compression = COMPRESSION_NONE;
   bool tiled = false;
-  std::string description;             // ImageDescription, when not empty
-  std::vector<std::uint32_t> values;   // width * height * samples, interleaved
+  std::string description;            // ImageDescription, when not empty
+  std::vector<std::uint32_t> values;  // width * height * samples, interleaved
 };
 
 // The value of sample s of pixel (x, y) on page p that the tests expect to read back.
-inline std::uint32_t pattern_value(std::uint32_t p, std::uint32_t x, std::uint32_t y, std::uint32_t s, std::uint16_t bits) {
+inline std::uint32_t pattern_value(std::uint32_t p, std::uint32_t x, std::uint32_t y, std::uint32_t s,
+                                   std::uint16_t bits) {
   const std::uint32_t v = 1000 * p + 100 * s + 10 * y + x + 1;
   return bits == 8 ? v % 251 : v;
 }
@@ -69,10 +70,12 @@ inline std::vector<unsigned char> page_bytes(const TiffPage& p) {
     if (p.bits <= 8) {
       bytes.push_back(static_cast<unsigned char>(v));
     } else if (p.bits == 32) {
-      bytes.insert(bytes.end(), reinterpret_cast<const unsigned char*>(&v), reinterpret_cast<const unsigned char*>(&v) + 4);
+      bytes.insert(bytes.end(), reinterpret_cast<const unsigned char*>(&v),
+                   reinterpret_cast<const unsigned char*>(&v) + 4);
     } else {
       const auto u = static_cast<std::uint16_t>(v);
-      bytes.insert(bytes.end(), reinterpret_cast<const unsigned char*>(&u), reinterpret_cast<const unsigned char*>(&u) + 2);
+      bytes.insert(bytes.end(), reinterpret_cast<const unsigned char*>(&u),
+                   reinterpret_cast<const unsigned char*>(&u) + 2);
     }
   }
   return bytes;
@@ -110,8 +113,7 @@ inline void write_tiff(const std::string& path, const std::vector<TiffPage>& pag
     } else {
       TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 2u);  // several strips
       const std::size_t row = p.width * pixel;
-      for (std::uint32_t y = 0; y < p.height; ++y)
-        TIFFWriteScanline(t, bytes.data() + y * row, y, 0);
+      for (std::uint32_t y = 0; y < p.height; ++y) TIFFWriteScanline(t, bytes.data() + y * row, y, 0);
     }
     TIFFWriteDirectory(t);
   }
@@ -132,13 +134,15 @@ inline void write_directories_first_tiff(const std::string& path, std::uint32_t 
   for (std::uint32_t p = 0; p < pages; ++p) {
     const std::uint32_t data = 8 + pages * ifd + p * size;
     u16(entries);
-    const std::uint32_t tags[entries][3] = {{256, 4, width}, {257, 4, height}, {258, 3, 8},  {259, 3, 1},   {262, 3, 1},
-                                            {273, 4, data},  {277, 3, 1},      {278, 4, height}, {279, 4, size}};
+    const std::uint32_t tags[entries][3] = {{256, 4, width}, {257, 4, height}, {258, 3, 8},
+                                            {259, 3, 1},     {262, 3, 1},      {273, 4, data},
+                                            {277, 3, 1},     {278, 4, height}, {279, 4, size}};
     for (const auto& t : tags) u16(t[0]), u16(t[1]), u32(1), u32(t[2]);
     u32(p + 1 < pages ? 8 + (p + 1) * ifd : 0);
   }
   for (std::uint32_t p = 0; p < pages; ++p) out.insert(out.end(), size, static_cast<unsigned char>(p + 1));
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
 }
 
 // Writes a PNG: channels 1 (grey), 2 (grey, alpha), 3 (RGB) or 4 (RGBA), values interleaved.

@@ -92,8 +92,8 @@ TEST(DetectionReading, ImageJHyperstackTakesFramesOfOneChannelAtTheFirstSlice) {
   test::write_tiff(dir.path("hyper.tif"), pages);
   const auto ch2 = open_image_source(dir.path("hyper.tif"), parse_channel("2"));
   ASSERT_EQ(ch2->frames(), 3);
-  expect_pattern(*ch2, 0, 1, 16);   // c2 z1 t1
-  expect_pattern(*ch2, 2, 9, 16);   // c2 z1 t3: 1 + 2 * (0 + 2 * 2)
+  expect_pattern(*ch2, 0, 1, 16);  // c2 z1 t1
+  expect_pattern(*ch2, 2, 9, 16);  // c2 z1 t3: 1 + 2 * (0 + 2 * 2)
   const auto gray = open_image_source(dir.path("hyper.tif"), Channel{});
   expect_pattern(*gray, 1, 4, 16);  // c1 z1 t2
   // A plain stack of slices: every slice a frame.
@@ -137,9 +137,8 @@ TEST(DetectionReading, PngColourAndGreyWithAlpha) {
 
 TEST(DetectionReading, NaturalOrder) {
   const std::pair<const char*, const char*> ordered[] = {
-      {"frame2.tif", "frame10.tif"}, {"a1b2", "a1b10"}, {"frame002", "frame10"},
-      {"img9", "img10"},             {"a", "b"},        {"frame1.png", "frame1a.png"},
-      {"x1", "x01"},  // equal values: the shorter run of digits first
+      {"frame2.tif", "frame10.tif"}, {"a1b2", "a1b10"}, {"frame002", "frame10"}, {"img9", "img10"}, {"a", "b"},
+      {"frame1.png", "frame1a.png"}, {"x1", "x01"},  // equal values: the shorter run of digits first
   };
   for (const auto& [a, b] : ordered) {
     EXPECT_TRUE(natural_less(a, b)) << a << " < " << b;
@@ -158,14 +157,20 @@ struct Refusal {
 
 TEST(DetectionReading, RefusalsNameTheFileAndTheFrame) {
   const std::vector<Refusal> cases = {
-      {"not an image", [](const ImageDir& d) { std::ofstream(d.path("x.tif")) << "hello"; return d.path("x.tif"); },
-       "gray", {"x.tif", "neither a TIFF nor a PNG"}},
+      {"not an image",
+       [](const ImageDir& d) {
+         std::ofstream(d.path("x.tif")) << "hello";
+         return d.path("x.tif");
+       },
+       "gray",
+       {"x.tif", "neither a TIFF nor a PNG"}},
       {"garbage after a TIFF signature",
        [](const ImageDir& d) {
          std::ofstream(d.path("g.tif"), std::ios::binary) << std::string("II*\0garbage", 11);
          return d.path("g.tif");
        },
-       "gray", {"g.tif", "not a readable TIFF"}},
+       "gray",
+       {"g.tif", "not a readable TIFF"}},
       {"1-bit pixels",
        [](const ImageDir& d) {
          TiffPage p = pattern_page(0, 8);
@@ -174,7 +179,8 @@ TEST(DetectionReading, RefusalsNameTheFileAndTheFrame) {
          test::write_tiff(d.path("bits.tif"), {p});
          return d.path("bits.tif");
        },
-       "gray", {"bits.tif", "frame 1", "1-bit"}},
+       "gray",
+       {"bits.tif", "frame 1", "1-bit"}},
       {"32-bit integers",
        [](const ImageDir& d) {
          TiffPage p = pattern_page(0, 16);
@@ -183,7 +189,8 @@ TEST(DetectionReading, RefusalsNameTheFileAndTheFrame) {
          test::write_tiff(d.path("int32.tif"), {p});
          return d.path("int32.tif");
        },
-       "gray", {"int32.tif", "frame 1", "32-bit integer"}},
+       "gray",
+       {"int32.tif", "frame 1", "32-bit integer"}},
       {"pages of different sizes",
        [](const ImageDir& d) {
          TiffPage big = pattern_page(1, 16);
@@ -192,50 +199,60 @@ TEST(DetectionReading, RefusalsNameTheFileAndTheFrame) {
          test::write_tiff(d.path("sizes.tif"), {pattern_page(0, 16), big});
          return d.path("sizes.tif");
        },
-       "gray", {"sizes.tif", "frame 2", "5 x 3", "4 x 3"}},
+       "gray",
+       {"sizes.tif", "frame 2", "5 x 3", "4 x 3"}},
       {"PNG frames of different sizes",
        [](const ImageDir& d) {
          test::write_png(d.path("f1.png"), 4, 3, 8, 1, std::vector<std::uint32_t>(12, 1));
          test::write_png(d.path("f2.png"), 3, 3, 8, 1, std::vector<std::uint32_t>(9, 1));
          return d.root();
        },
-       "gray", {"f2.png", "frame 2", "3 x 3"}},
+       "gray",
+       {"f2.png", "frame 2", "3 x 3"}},
       {"empty directory", [](const ImageDir& d) { return d.root(); }, "gray", {"@", "no image files"}},
-      {"pattern matching nothing", [](const ImageDir& d) { return d.path("*.tif"); }, "gray", {"*.tif", "no file matches"}},
+      {"pattern matching nothing",
+       [](const ImageDir& d) { return d.path("*.tif"); },
+       "gray",
+       {"*.tif", "no file matches"}},
       {"TIFF and PNG mixed",
        [](const ImageDir& d) {
          test::write_tiff(d.path("a1.tif"), {pattern_page(0, 8)});
          test::write_png(d.path("a2.png"), 4, 3, 8, 1, std::vector<std::uint32_t>(12, 1));
          return d.root();
        },
-       "gray", {"mixed TIFF and PNG", "a1.tif", "a2.png"}},
+       "gray",
+       {"mixed TIFF and PNG", "a1.tif", "a2.png"}},
       {"a file that is no frame",
        [](const ImageDir& d) {
          test::write_tiff(d.path("a1.tif"), {pattern_page(0, 8)});
          std::ofstream(d.path("notes.txt")) << "exposure 2 ms";
          return d.root();
        },
-       "gray", {"notes.txt", "neither a TIFF", "pattern"}},
+       "gray",
+       {"notes.txt", "neither a TIFF", "pattern"}},
       {"a multi-page TIFF among frames",
        [](const ImageDir& d) {
          test::write_tiff(d.path("a1.tif"), {pattern_page(0, 8)});
          test::write_tiff(d.path("a2.tif"), {pattern_page(0, 8), pattern_page(1, 8)});
          return d.root();
        },
-       "gray", {"a2.tif", "frame 2", "2 pages"}},
+       "gray",
+       {"a2.tif", "frame 2", "2 pages"}},
       {"a PNG frame that is not a PNG",
        [](const ImageDir& d) {
          test::write_png(d.path("f1.png"), 4, 3, 8, 1, std::vector<std::uint32_t>(12, 1));
          std::ofstream(d.path("f2.png")) << "not really";
          return d.root();
        },
-       "gray", {"f2.png", "frame 2", "not a readable PNG"}},
+       "gray",
+       {"f2.png", "frame 2", "not a readable PNG"}},
       {"a channel the image lacks",
        [](const ImageDir& d) {
          test::write_tiff(d.path("grey.tif"), {pattern_page(0, 8)});
          return d.path("grey.tif");
        },
-       "green", {"grey.tif", "frame 1", "channel green"}},
+       "green",
+       {"grey.tif", "frame 1", "channel green"}},
       {"ImageJ images beyond the pages",
        [](const ImageDir& d) {
          TiffPage p = pattern_page(0, 16);
@@ -243,8 +260,12 @@ TEST(DetectionReading, RefusalsNameTheFileAndTheFrame) {
          test::write_tiff(d.path("big.tif"), {p, pattern_page(1, 16)});
          return d.path("big.tif");
        },
-       "gray", {"big.tif", "40 images", "2 pages"}},
-      {"no such file", [](const ImageDir& d) { return d.path("missing.tif"); }, "gray", {"missing.tif", "no such file"}},
+       "gray",
+       {"big.tif", "40 images", "2 pages"}},
+      {"no such file",
+       [](const ImageDir& d) { return d.path("missing.tif"); },
+       "gray",
+       {"missing.tif", "no such file"}},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);

@@ -27,11 +27,13 @@ struct Request {
 };
 
 void add_options(CLI::App& app, Request& r) {
-  app.add_option("SOURCE", r.source, "multi-page TIFF, directory of TIFF or PNG frames, or quoted glob pattern")->required();
+  app.add_option("SOURCE", r.source, "multi-page TIFF, directory of TIFF or PNG frames, or quoted glob pattern")
+      ->required();
   app.add_option("--detections-csv", r.table, "write every detection: frame,x,y,mass,area")->required();
   app.add_option("--diameter", r.options.diameter, "particle image diameter, pixels (default: estimated)");
   app.add_option("--threshold", r.threshold, "auto or grey values on the smoothed remainder");
-  app.add_option("--separation", r.options.separation, "minimum separation of two particles, pixels (default: diameter)");
+  app.add_option("--separation", r.options.separation,
+                 "minimum separation of two particles, pixels (default: diameter)");
   app.add_option("--channel", r.channel, "gray|red|green|blue|N");
   app.add_option("--background", r.background, "stack (per pixel, from the recording) or spatial (per frame)")
       ->check(CLI::IsMember({"stack", "spatial"}));
@@ -70,7 +72,8 @@ int run(Request& r) {
         if (frame == r.preview_frame) shown = particles;
       },
       [&](std::int32_t done, std::int32_t total) {
-        if (!r.quiet && (done % 100 == 0 || done == total)) std::fprintf(stderr, "\rdetected %d of %d frames", done, total);
+        if (!r.quiet && (done % 100 == 0 || done == total))
+          std::fprintf(stderr, "\rdetected %d of %d frames", done, total);
         if (!r.quiet && done == total) std::fputc('\n', stderr);
       });
   table.close();
@@ -81,11 +84,12 @@ int run(Request& r) {
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double megapixels = static_cast<double>(setup.width) * setup.height * setup.frames / 1e6;
-  std::printf("%lld detections in %d frames (%.2f per frame); processor %.3f s (%.2f ms per megapixel), wall %.3f s, "
-              "peak memory %.1f MB\n",
-              static_cast<long long>(count), setup.frames, static_cast<double>(count) / setup.frames,
-              static_cast<double>(trajid::processor_time()), 1000.0 * trajid::processor_time() / megapixels, wall,
-              static_cast<double>(trajid::peak_memory_bytes()) / 1e6);
+  std::printf(
+      "%lld detections in %d frames (%.2f per frame); processor %.3f s (%.2f ms per megapixel), wall %.3f s, "
+      "peak memory %.1f MB\n",
+      static_cast<long long>(count), setup.frames, static_cast<double>(count) / setup.frames,
+      static_cast<double>(trajid::processor_time()), 1000.0 * trajid::processor_time() / megapixels, wall,
+      static_cast<double>(trajid::peak_memory_bytes()) / 1e6);
   return 0;
 }
 

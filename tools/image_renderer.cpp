@@ -24,7 +24,8 @@ double normal(std::mt19937& gen) {
   return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * 3.14159265358979323846 * u2);
 }
 
-void add_spot(std::vector<double>& img, std::int32_t w, std::int32_t h, double cx, double cy, double sigma, double peak) {
+void add_spot(std::vector<double>& img, std::int32_t w, std::int32_t h, double cx, double cy, double sigma,
+              double peak) {
   const double reach = 4.0 * sigma + 1.0;
   const auto x0 = std::max(0, static_cast<std::int32_t>(std::floor(cx - reach)));
   const auto x1 = std::min(w - 1, static_cast<std::int32_t>(std::floor(cx + reach)));
@@ -43,7 +44,8 @@ void add_spot(std::vector<double>& img, std::int32_t w, std::int32_t h, double c
 
 void check(const ImageOptions& o) {
   if (!(o.diameter > 0.5 && o.diameter < 200.0)) throw std::invalid_argument("--spot-diameter must be above 0.5 pixel");
-  if (!(o.noise_to_signal >= 0.0 && o.noise_to_signal < 10.0)) throw std::invalid_argument("--nsr must be from 0 to 10");
+  if (!(o.noise_to_signal >= 0.0 && o.noise_to_signal < 10.0))
+    throw std::invalid_argument("--nsr must be from 0 to 10");
   if (o.bits != 8 && o.bits != 16) throw std::invalid_argument("--bits must be 8 or 16");
 }
 
@@ -97,7 +99,8 @@ void append(std::string& out, double v) {
 
 }  // namespace
 
-std::vector<double> render_frame(const Recording& rec, const ImageOptions& o, std::int32_t frame, std::uint32_t noise_seed) {
+std::vector<double> render_frame(const Recording& rec, const ImageOptions& o, std::int32_t frame,
+                                 std::uint32_t noise_seed) {
   const std::int32_t w = rec.options.width, h = rec.options.height;
   std::vector<double> img(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   const double b = o.background();

@@ -18,11 +18,11 @@
 namespace trajid::recording {
 
 struct ImageOptions {
-  double diameter = 5.0;         // pixels
+  double diameter = 5.0;  // pixels
   double noise_to_signal = 0.05;
-  bool dark = false;             // dark spots on a light background
-  std::int32_t bits = 16;        // 8 or 16
-  bool png = false;              // PNG frames (images/frame1.png, ...) instead of images.tif
+  bool dark = false;       // dark spots on a light background
+  std::int32_t bits = 16;  // 8 or 16
+  bool png = false;        // PNG frames (images/frame1.png, ...) instead of images.tif
   std::uint32_t seed = 1;
 
   double amplitude() const { return bits == 8 ? 100.0 : 1000.0; }
@@ -31,7 +31,8 @@ struct ImageOptions {
 
 // The grey values of frame (from 1): width x height, row by row from the top, before
 // rounding. noise_seed picks the noise; 0 renders without noise.
-std::vector<double> render_frame(const Recording& rec, const ImageOptions& o, std::int32_t frame, std::uint32_t noise_seed);
+std::vector<double> render_frame(const Recording& rec, const ImageOptions& o, std::int32_t frame,
+                                 std::uint32_t noise_seed);
 
 // Writes root/images.tif (one page per frame) or root/images/frameN.png, and
 // root/truth_positions.csv: frame,x,y,particle for every centroid (0: clutter), full

@@ -9,9 +9,9 @@ namespace trajid::detection {
 
 namespace {
 
-constexpr double kSmoothing = 1.0;     // sigma of the smoothing, pixels
-constexpr std::int32_t kIsolation = 4;  // a spot is the largest value within this many pixels
-constexpr double kBright = 8.0;         // smoothed noise units a spot's maximum exceeds
+constexpr double kSmoothing = 1.0;       // sigma of the smoothing, pixels
+constexpr std::int32_t kIsolation = 4;   // a spot is the largest value within this many pixels
+constexpr double kBright = 8.0;          // smoothed noise units a spot's maximum exceeds
 constexpr std::size_t kMostSpots = 300;  // the brightest, over the first frames
 
 // sigma^2 along one axis from the values at -k, 0, +k; 0 when they make no peak.

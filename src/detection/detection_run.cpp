@@ -1,10 +1,10 @@
 #include "detection/detection_run.h"
 
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
-#include <tbb/enumerable_thread_specific.h>
 
 #include <cmath>
 #include <cstdio>
@@ -26,7 +26,8 @@ constexpr std::int32_t kCalibrationFrames = 3;
 void check_options(const DetectionOptions& o) {
   auto positive = [](const std::optional<double>& v, const char* what, double most) {
     if (v && !(*v > 0.0 && *v <= most))
-      throw std::invalid_argument(std::string(what) + " must be above 0 and at most " + std::to_string(static_cast<int>(most)));
+      throw std::invalid_argument(std::string(what) + " must be above 0 and at most " +
+                                  std::to_string(static_cast<int>(most)));
   };
   positive(o.diameter, "the diameter", 1000.0);
   positive(o.separation, "the separation", 1000.0);
@@ -105,15 +106,18 @@ std::vector<std::string> describe(const DetectionSetup& s) {
     return std::string(text);
   };
   std::vector<std::string> lines;
-  lines.push_back("background: " + (s.background ? "per pixel, the median of " + std::to_string(s.background_frames) + " frames"
-                                                  : std::string("per frame, spatial")) +
+  lines.push_back("background: " +
+                  (s.background ? "per pixel, the median of " + std::to_string(s.background_frames) + " frames"
+                                : std::string("per frame, spatial")) +
                   (s.detector.invert ? "; dark particles on a light background" : ""));
-  lines.push_back("noise: " + fixed(s.noise, 3) + " grey values (robust standard deviation of the first frame's remainder)");
+  lines.push_back("noise: " + fixed(s.noise, 3) +
+                  " grey values (robust standard deviation of the first frame's remainder)");
   lines.push_back("diameter: " + fixed(s.detector.diameter, 2) + " pixels" +
                   (s.diameter_estimated ? " (estimated from the first frames)" : ""));
   lines.push_back("threshold: " + fixed(s.detector.threshold, 3) + " grey values on the smoothed remainder" +
-                  (s.threshold_auto ? " (auto: " + fixed(kAutoThreshold, 0) + " x its noise " + fixed(s.smoothed_noise, 3) + ")"
-                                    : std::string()) +
+                  (s.threshold_auto
+                       ? " (auto: " + fixed(kAutoThreshold, 0) + " x its noise " + fixed(s.smoothed_noise, 3) + ")"
+                       : std::string()) +
                   "; minimum separation " + fixed(s.detector.separation, 2) + " pixels");
   return lines;
 }

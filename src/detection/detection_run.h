@@ -37,9 +37,9 @@ struct DetectionSetup {
   DetectorSettings detector;
   bool diameter_estimated = false;
   bool threshold_auto = false;
-  double noise = 0.0;           // of the remainder, grey values (robust standard deviation)
-  double smoothed_noise = 0.0;  // of the smoothed remainder
-  std::int32_t background_frames = 0;  // stack background: frames taken
+  double noise = 0.0;                       // of the remainder, grey values (robust standard deviation)
+  double smoothed_noise = 0.0;              // of the smoothed remainder
+  std::int32_t background_frames = 0;       // stack background: frames taken
   std::shared_ptr<const Image> background;  // stack background, null for spatial
   std::int32_t threads = 0;
 };

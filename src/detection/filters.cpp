@@ -103,14 +103,15 @@ void convolve(const Image& in, const std::vector<float>& kernel, Image& out, Ima
 }
 
 void minimum_filter(const Image& in, std::int32_t radius, Image& out, Image& scratch) {
-  separable(in, radius, out, scratch, [](float v) { return v; },
-            [](float acc, float v, std::int32_t) { return std::min(acc, v); });
+  separable(
+      in, radius, out, scratch, [](float v) { return v; },
+      [](float acc, float v, std::int32_t) { return std::min(acc, v); });
 }
 
 void box_mean(const Image& in, std::int32_t radius, Image& out, Image& scratch) {
   const float n = static_cast<float>(2 * radius + 1);
-  separable(in, radius, out, scratch, [](float v) { return v; },
-            [](float acc, float v, std::int32_t) { return acc + v; });
+  separable(
+      in, radius, out, scratch, [](float v) { return v; }, [](float acc, float v, std::int32_t) { return acc + v; });
   const float scale = 1.0f / (n * n);
   for (float& v : out.pixels) v *= scale;
 }

@@ -56,7 +56,9 @@ std::vector<float> edge_noise(const std::vector<float>& kernel, std::int32_t n) 
 
 double DetectorSettings::spot_sigma() const { return diameter / (2.0 * std::sqrt(2.0)); }
 
-std::vector<float> DetectorSettings::smoothing_kernel() const { return gaussian_kernel(spot_sigma(), kSmoothingSigmas); }
+std::vector<float> DetectorSettings::smoothing_kernel() const {
+  return gaussian_kernel(spot_sigma(), kSmoothingSigmas);
+}
 
 FrameDetector::FrameDetector(const DetectorSettings& settings, const Image* background)
     : s_(settings), background_(background), kernel_(settings.smoothing_kernel()) {}
@@ -72,7 +74,8 @@ void FrameDetector::detect(Image& frame, std::vector<Particle>& out) {
     p.area = area(peak);
     out.push_back(p);
   }
-  std::sort(out.begin(), out.end(), [](const Particle& a, const Particle& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); });
+  std::sort(out.begin(), out.end(),
+            [](const Particle& a, const Particle& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); });
 }
 
 void FrameDetector::subtract_background(Image& frame) {
@@ -118,15 +121,17 @@ void FrameDetector::find_maxima(std::vector<std::int64_t>& peaks) {
   candidates_.clear();
   for (std::int32_t y = 0; y < h; ++y) {
     const float threshold = s_.threshold * edge_y_[static_cast<std::size_t>(y)];
-    for (std::int32_t k = row_first_[static_cast<std::size_t>(y)]; k < row_first_[static_cast<std::size_t>(y) + 1]; ++k) {
+    for (std::int32_t k = row_first_[static_cast<std::size_t>(y)]; k < row_first_[static_cast<std::size_t>(y) + 1];
+         ++k) {
       const Run& run = runs_[static_cast<std::size_t>(k)];
       for (std::int32_t x = run.x0; x <= run.x1; ++x)
         if (local_maximum(x, y, threshold * edge_x_[static_cast<std::size_t>(x)]))
           candidates_.emplace_back(s.row(y)[x], static_cast<std::int64_t>(y) * w + x);
     }
   }
-  std::sort(candidates_.begin(), candidates_.end(),
-            [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
+  std::sort(candidates_.begin(), candidates_.end(), [](const auto& a, const auto& b) {
+    return a.first > b.first || (a.first == b.first && a.second < b.second);
+  });
   if (taken_.size() != s.size() || frame_stamp_ == UINT32_MAX) {  // marks of earlier frames are told apart by stamp
     taken_.assign(s.size(), 0);
     frame_stamp_ = 0;
@@ -141,7 +146,8 @@ void FrameDetector::find_maxima(std::vector<std::int64_t>& peaks) {
     for (std::int32_t y = std::max(0, py - reach); y <= std::min(h - 1, py + reach); ++y)
       for (std::int32_t x = std::max(0, px - reach); x <= std::min(w - 1, px + reach); ++x)
         if (static_cast<double>((x - px) * (x - px) + (y - py) * (y - py)) < r * r)
-          taken_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = frame_stamp_;
+          taken_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
+              frame_stamp_;
   }
 }
 

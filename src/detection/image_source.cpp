@@ -14,12 +14,12 @@ std::unique_ptr<ImageSource> open_image_source(const std::string& source, Channe
   if (std::filesystem::is_directory(source, ec))
     return std::make_unique<FileSequence>(directory_frames(source), source, channel);
   if (std::filesystem::exists(source, ec)) {
-    if (looks_like_png(source)) return std::make_unique<FileSequence>(std::vector<std::string>{source}, source, channel);
+    if (looks_like_png(source))
+      return std::make_unique<FileSequence>(std::vector<std::string>{source}, source, channel);
     if (looks_like_tiff(source)) return std::make_unique<TiffStack>(source, channel);
     throw ImageError(source + ": neither a TIFF nor a PNG file");
   }
-  if (source.find_first_of("*?[") == std::string::npos)
-    throw ImageError(source + ": no such file or directory");
+  if (source.find_first_of("*?[") == std::string::npos) throw ImageError(source + ": no such file or directory");
   return std::make_unique<FileSequence>(pattern_frames(source), source, channel);
 }
 

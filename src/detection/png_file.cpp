@@ -112,7 +112,8 @@ void read_png(const std::string& path, Channel channel, Image& out, const std::s
   const std::string why = unsupported_layout(layout, channel);
   if (!why.empty()) throw ImageError(where + ": " + why);
   out.resize(static_cast<std::int32_t>(d.width), static_cast<std::int32_t>(d.height));
-  for (std::int32_t y = 0; y < out.height; ++y) convert_row(d.rows[static_cast<std::size_t>(y)], layout, channel, out.width, out.row(y));
+  for (std::int32_t y = 0; y < out.height; ++y)
+    convert_row(d.rows[static_cast<std::size_t>(y)], layout, channel, out.width, out.row(y));
 }
 
 void write_png_rgb(const std::string& path, std::int32_t width, std::int32_t height,
@@ -125,7 +126,8 @@ void write_png_rgb(const std::string& path, std::int32_t width, std::int32_t hei
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) throw std::runtime_error(path + ": cannot write: " + std::strerror(errno));
   PngState state;
-  const bool ok = encode_png(file, &state, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), rows.data());
+  const bool ok =
+      encode_png(file, &state, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), rows.data());
   const bool closed = std::fclose(file) == 0;
   if (!ok || !closed) throw std::runtime_error(path + ": cannot write: " + (ok ? "write error" : state.message));
 }

@@ -12,9 +12,11 @@ namespace {
 constexpr unsigned char kRing[3] = {255, 40, 40};
 constexpr unsigned char kCentre[3] = {255, 230, 0};
 
-void paint(std::vector<unsigned char>& rgb, const Image& frame, std::int32_t x, std::int32_t y, const unsigned char* c) {
+void paint(std::vector<unsigned char>& rgb, const Image& frame, std::int32_t x, std::int32_t y,
+           const unsigned char* c) {
   if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) return;
-  const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) + static_cast<std::size_t>(x)) * 3;
+  const std::size_t at =
+      (static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) + static_cast<std::size_t>(x)) * 3;
   std::copy(c, c + 3, rgb.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
@@ -45,7 +47,8 @@ std::vector<unsigned char> preview_pixels(const Image& frame, const std::vector<
   return rgb;
 }
 
-void write_preview(const std::string& path, const Image& frame, const std::vector<Particle>& particles, double diameter) {
+void write_preview(const std::string& path, const Image& frame, const std::vector<Particle>& particles,
+                   double diameter) {
   write_png_rgb(path, frame.width, frame.height, preview_pixels(frame, particles, diameter));
 }
 

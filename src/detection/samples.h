@@ -27,7 +27,6 @@ std::string unsupported_layout(const SampleLayout& layout, Channel channel);
 
 // Writes the width grey values of the row starting at row (checked with
 // unsupported_layout first).
-void convert_row(const unsigned char* row, const SampleLayout& layout, Channel channel, std::int32_t width,
-                 float* out);
+void convert_row(const unsigned char* row, const SampleLayout& layout, Channel channel, std::int32_t width, float* out);
 
 }  // namespace trajid::detection

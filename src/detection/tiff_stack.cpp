@@ -59,7 +59,7 @@ PageLayout page_layout(TIFF* t) {
   SampleLayout& s = p.samples;
   s.bits = bits;
   s.samples = spp;
-  s.format = format == SAMPLEFORMAT_INT    ? SampleFormat::signed_int
+  s.format = format == SAMPLEFORMAT_INT      ? SampleFormat::signed_int
              : format == SAMPLEFORMAT_IEEEFP ? SampleFormat::ieee_float
                                              : SampleFormat::unsigned_int;
   if (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_INT && format != SAMPLEFORMAT_IEEEFP)
@@ -217,8 +217,8 @@ void TiffStack::read(std::int32_t index, Image& out) {
   go_to_page(first_page_ + index * page_stride_, index);
   const PageLayout p = page_layout(tif_.get());
   if (p.width != static_cast<std::uint32_t>(width_) || p.height != static_cast<std::uint32_t>(height_))
-    fail(index, "size " + std::to_string(p.width) + " x " + std::to_string(p.height) + " differs from the first frame's " +
-                    std::to_string(width_) + " x " + std::to_string(height_));
+    fail(index, "size " + std::to_string(p.width) + " x " + std::to_string(p.height) +
+                    " differs from the first frame's " + std::to_string(width_) + " x " + std::to_string(height_));
   const std::string why = p.unsupported.empty() ? unsupported_layout(p.samples, channel_) : p.unsupported;
   if (!why.empty()) fail(index, why);
   buffer_.resize(plane_row_bytes(p) * p.height * (p.separate ? p.samples.samples : 1));
