@@ -200,8 +200,8 @@ int main(int argc, char** argv) {
     if (images) {
       image_options.seed = opt.seed;
       const std::string path = trajid::recording::write_images(dir, rec, image_options);
-      std::printf("images: %s (spot diameter %g, noise-to-signal %g%s), truth: %s/truth_positions.csv\n",
-                  path.c_str(), image_options.diameter, image_options.noise_to_signal, image_options.dark ? ", dark" : "",
+      std::printf("images: %s (spot diameter %g, noise-to-signal %g%s), truth: %s/truth_positions.csv\n", path.c_str(),
+                  image_options.diameter, image_options.noise_to_signal, image_options.dark ? ", dark" : "",
                   dir.c_str());
     }
   } catch (const std::invalid_argument& e) {
