@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(cmake g++ ninja-build libgtest-dev libbenchmark-dev libssl-dev "$@")
 # command line; run summary (JSON) and the check of its schema in the tests
 packages+=(libcli11-dev nlohmann-json3-dev python3-jsonschema)
+# particle detection from images: TIFF and PNG files, the pipeline over frames
+packages+=(libtiff-dev libpng-dev libtbb-dev)
 # clang and libclang-rt-dev (libFuzzer, the sanitizer runtimes) build the fuzz targets.
 packages+=(clang libclang-rt-dev)
 missing=()

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "setup/parameter_template.h"
+#include "tools/image_renderer.h"
 #include "tools/recording_generator.h"
 
 namespace {
@@ -47,7 +48,17 @@ const char kUsage[] =
     "                      0.2, Acc_min and Acc_max 0.5 to 0.3, longest trajectory the window\n"
     "                      (default: the template's narrow one, longest trajectory 200)\n"
     "  --set NAME=VALUE    any parameter, by name (repeatable), e.g. --set debugging=1\n"
-    "  --list-parameters   print the parameter names with the values they would get\n";
+    "  --list-parameters   print the parameter names with the values they would get\n"
+    "Images (for the particle detection; see tools/score_detections):\n"
+    "  --images            also render the recording as camera images: DIR/images.tif (one\n"
+    "                      page per frame) and DIR/truth_positions.csv (frame,x,y,particle,\n"
+    "                      the true positions; centre of the first pixel at 0.5, y down)\n"
+    "  --spot-diameter D   particle image diameter, pixels (2 sqrt 2 sigma)  (5)\n"
+    "  --nsr R             noise (standard deviation at the background) over the spot's\n"
+    "                      peak amplitude; half read, half shot noise         (0.05)\n"
+    "  --dark              dark particles on a light background\n"
+    "  --bits 8|16         sample size                                       (16)\n"
+    "  --png               PNG frames DIR/images/frame1.png ... instead of the TIFF\n";
 
 [[noreturn]] void usage_error(const std::string& why) {
   std::fprintf(stderr, "make_recording: %s\n\n%s", why.c_str(), kUsage);
@@ -76,6 +87,23 @@ void narrow_search(ParameterFile& params) {
   params.set("max_traj_length_end", std::to_string(longest));
 }
 
+// The options of the images; returns the values it took after the option, or -1 when a
+// is none of them.
+int image_option(std::string_view a, const std::vector<std::string_view>& args, std::size_t i,
+                 trajid::recording::ImageOptions& o, bool& images) {
+  auto value = [&]() -> std::string_view {
+    if (i + 1 >= args.size()) usage_error(std::string(a) + ": value missing");
+    return args[i + 1];
+  };
+  if (a == "--images") return images = true, 0;
+  if (a == "--spot-diameter") return o.diameter = number<double>(value(), "--spot-diameter"), 1;
+  if (a == "--nsr") return o.noise_to_signal = number<double>(value(), "--nsr"), 1;
+  if (a == "--dark") return o.dark = true, 0;
+  if (a == "--bits") return o.bits = number<std::int32_t>(value(), "--bits"), 1;
+  if (a == "--png") return o.png = true, 0;
+  return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +113,8 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, std::string>> settings;
   std::string dir;
   bool list = false, wide_search = false;
+  trajid::recording::ImageOptions image_options;
+  bool images = false;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
@@ -140,6 +170,8 @@ int main(int argc, char** argv) {
       wide_search = true;
     } else if (a == "--list-parameters") {
       list = true;
+    } else if (const int taken = image_option(a, args, i, image_options, images); taken >= 0) {
+      take(taken);
     } else if (!a.empty() && a[0] == '-') {
       usage_error("unknown option " + std::string(a));
     } else if (dir.empty()) {
@@ -165,6 +197,13 @@ int main(int argc, char** argv) {
     std::printf("%s: %zu centroids of %d particles in %d frames of %d x %d pixels (%d-column list)\n", dir.c_str(),
                 rec.centroids.size(), rec.particle_count, opt.frames, opt.width, opt.height, opt.columns);
     std::printf("run it with: cd %s/work && trajid </dev/null\n", dir.c_str());
+    if (images) {
+      image_options.seed = opt.seed;
+      const std::string path = trajid::recording::write_images(dir, rec, image_options);
+      std::printf("images: %s (spot diameter %g, noise-to-signal %g%s), truth: %s/truth_positions.csv\n", path.c_str(),
+                  image_options.diameter, image_options.noise_to_signal, image_options.dark ? ", dark" : "",
+                  dir.c_str());
+    }
   } catch (const std::invalid_argument& e) {
     usage_error(e.what());
   } catch (const std::exception& e) {

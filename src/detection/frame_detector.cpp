@@ -1,0 +1,266 @@
+#include "detection/frame_detector.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "detection/filters.h"
+
+namespace trajid::detection {
+
+namespace {
+
+// The Gaussian window reaches this many sigmas; the refinement stops below kSettled.
+constexpr double kWindowSigmas = 2.5;
+constexpr double kSettled = 1e-3;
+constexpr std::int32_t kMostSteps = 30;
+// The smoothing kernel reaches this many sigmas (the rest of the Gaussian weighs 5 %).
+constexpr double kSmoothingSigmas = 2.0;
+
+// Weights exp(-(i + 0.5 - centre)^2 / (2 sigma^2)) for i in [first, last], by the
+// recurrence g(d + 1) = g(d) q(d), q(d + 1) = q(d) r with q(d) = exp(-(2d + 1) / (2 sigma^2))
+// and r = exp(-1 / sigma^2): three exponentials in place of one per weight.
+void window(double centre, double sigma, std::int32_t first, std::int32_t last, std::vector<double>& w) {
+  w.resize(static_cast<std::size_t>(last - first + 1));
+  const double a = 1.0 / (2.0 * sigma * sigma), r = std::exp(-2.0 * a);
+  const double d0 = first + 0.5 - centre;
+  double g = std::exp(-a * d0 * d0), q = std::exp(-a * (2.0 * d0 + 1.0));
+  for (double& v : w) {
+    v = g;
+    g *= q;
+    q *= r;
+  }
+}
+
+// Near the edge the smoothing repeats the edge pixel, which averages fewer pixels and
+// leaves more noise: the noise of the smoothed image at position i of n, over the
+// noise inside.
+std::vector<float> edge_noise(const std::vector<float>& kernel, std::int32_t n) {
+  const auto radius = static_cast<std::int32_t>(kernel.size() / 2);
+  double inside = 0.0;
+  for (const float k : kernel) inside += static_cast<double>(k) * k;
+  std::vector<float> factor(static_cast<std::size_t>(n), 1.0f);
+  std::vector<double> weight;
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (i >= radius && i < n - radius) continue;
+    weight.assign(static_cast<std::size_t>(n), 0.0);
+    for (std::int32_t j = 0; j < static_cast<std::int32_t>(kernel.size()); ++j)
+      weight[static_cast<std::size_t>(std::clamp(i + j - radius, 0, n - 1))] += kernel[static_cast<std::size_t>(j)];
+    double sum = 0.0;
+    for (const double w : weight) sum += w * w;
+    factor[static_cast<std::size_t>(i)] = static_cast<float>(std::sqrt(sum / inside));
+  }
+  return factor;
+}
+
+}  // namespace
+
+double DetectorSettings::spot_sigma() const { return diameter / (2.0 * std::sqrt(2.0)); }
+
+std::vector<float> DetectorSettings::smoothing_kernel() const {
+  return gaussian_kernel(spot_sigma(), kSmoothingSigmas);
+}
+
+FrameDetector::FrameDetector(const DetectorSettings& settings, const Image* background)
+    : s_(settings), background_(background), kernel_(settings.smoothing_kernel()) {}
+
+void FrameDetector::detect(Image& frame, std::vector<Particle>& out) {
+  out.clear();
+  subtract_background(frame);
+  label_regions();
+  std::vector<std::int64_t> peaks;
+  find_maxima(peaks);
+  for (const std::int64_t peak : peaks) {
+    Particle p = refine(peak);
+    p.area = area(peak);
+    out.push_back(p);
+  }
+  std::sort(out.begin(), out.end(),
+            [](const Particle& a, const Particle& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); });
+}
+
+void FrameDetector::subtract_background(Image& frame) {
+  if (s_.invert)
+    for (float& v : frame.pixels) v = -v;
+  if (background_ != nullptr) {
+    for (std::size_t i = 0; i < frame.size(); ++i) frame.pixels[i] -= background_->pixels[i];
+    convolve(frame, kernel_, smoothed_, scratch_);
+  } else {
+    convolve(frame, kernel_, smoothed_, scratch_);
+    const auto radius = static_cast<std::int32_t>(std::ceil(s_.diameter));
+    spatial_background(smoothed_, radius, spatial_, scratch_, scratch2_);
+    for (std::size_t i = 0; i < frame.size(); ++i) smoothed_.pixels[i] -= spatial_.pixels[i];
+    const float offset = sampled_median(smoothed_.pixels, 7, work_);
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+      smoothed_.pixels[i] -= offset;
+      frame.pixels[i] -= spatial_.pixels[i] + offset;
+    }
+  }
+  remainder_ = &frame;
+}
+
+bool FrameDetector::local_maximum(std::int32_t x, std::int32_t y, float threshold) const {
+  const Image& s = smoothed_;
+  const float v = s.row(y)[x];
+  if (!(v > threshold)) return false;
+  for (std::int32_t dy = -1; dy <= 1; ++dy)
+    for (std::int32_t dx = -1; dx <= 1; ++dx) {
+      const std::int32_t nx = x + dx, ny = y + dy;
+      if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= s.width || ny >= s.height) continue;
+      const float n = s.row(ny)[nx];
+      // ties go to the first pixel in scan order
+      if ((dy < 0 || (dy == 0 && dx < 0)) ? !(v > n) : !(v >= n)) return false;
+    }
+  return true;
+}
+
+void FrameDetector::find_maxima(std::vector<std::int64_t>& peaks) {
+  const Image& s = smoothed_;
+  const std::int32_t w = s.width, h = s.height;
+  if (edge_x_.size() != static_cast<std::size_t>(w)) edge_x_ = edge_noise(kernel_, w);
+  if (edge_y_.size() != static_cast<std::size_t>(h)) edge_y_ = edge_noise(kernel_, h);
+  candidates_.clear();
+  for (std::int32_t y = 0; y < h; ++y) {
+    const float threshold = s_.threshold * edge_y_[static_cast<std::size_t>(y)];
+    for (std::int32_t k = row_first_[static_cast<std::size_t>(y)]; k < row_first_[static_cast<std::size_t>(y) + 1];
+         ++k) {
+      const Run& run = runs_[static_cast<std::size_t>(k)];
+      for (std::int32_t x = run.x0; x <= run.x1; ++x)
+        if (local_maximum(x, y, threshold * edge_x_[static_cast<std::size_t>(x)]))
+          candidates_.emplace_back(s.row(y)[x], static_cast<std::int64_t>(y) * w + x);
+    }
+  }
+  std::sort(candidates_.begin(), candidates_.end(), [](const auto& a, const auto& b) {
+    return a.first > b.first || (a.first == b.first && a.second < b.second);
+  });
+  if (taken_.size() != s.size() || frame_stamp_ == UINT32_MAX) {  // marks of earlier frames are told apart by stamp
+    taken_.assign(s.size(), 0);
+    frame_stamp_ = 0;
+  }
+  ++frame_stamp_;
+  const double r = s_.separation;
+  const auto reach = static_cast<std::int32_t>(std::ceil(r));
+  for (const auto& [value, index] : candidates_) {
+    if (taken_[static_cast<std::size_t>(index)] == frame_stamp_) continue;
+    peaks.push_back(index);
+    const auto px = static_cast<std::int32_t>(index % w), py = static_cast<std::int32_t>(index / w);
+    for (std::int32_t y = std::max(0, py - reach); y <= std::min(h - 1, py + reach); ++y)
+      for (std::int32_t x = std::max(0, px - reach); x <= std::min(w - 1, px + reach); ++x)
+        if (static_cast<double>((x - px) * (x - px) + (y - py) * (y - py)) < r * r)
+          taken_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
+              frame_stamp_;
+  }
+}
+
+Particle FrameDetector::refine(std::int64_t peak) const {
+  const Image& r = *remainder_;
+  const double sigma = s_.spot_sigma(), reach = std::max(1.5, kWindowSigmas * sigma);
+  const double gain = 2.0 + 1.0 / (12.0 * sigma * sigma);
+  Particle p;
+  p.x = static_cast<double>(peak % r.width) + 0.5;
+  p.y = static_cast<double>(peak / r.width) + 0.5;
+  std::vector<double>& wx = wx_;
+  std::vector<double>& wy = wy_;
+  for (std::int32_t step = 0; step < kMostSteps; ++step) {
+    // Near an edge the window is cut the same on both sides, so that it stays symmetric
+    // about its centre and a whole spot is still found where it is.
+    const double rx = std::clamp(std::min(p.x, r.width - p.x), 1.0, reach);
+    const double ry = std::clamp(std::min(p.y, r.height - p.y), 1.0, reach);
+    const auto x0 = std::max(0, static_cast<std::int32_t>(std::floor(p.x - rx)));
+    const auto x1 = std::min(r.width - 1, static_cast<std::int32_t>(std::floor(p.x + rx)));
+    const auto y0 = std::max(0, static_cast<std::int32_t>(std::floor(p.y - ry)));
+    const auto y1 = std::min(r.height - 1, static_cast<std::int32_t>(std::floor(p.y + ry)));
+    window(p.x, sigma, x0, x1, wx);
+    window(p.y, sigma, y0, y1, wy);
+    double sum = 0.0, sx = 0.0, sy = 0.0;
+    for (std::int32_t y = y0; y <= y1; ++y) {
+      const float* row = r.row(y);
+      double rs = 0.0, rx = 0.0;
+      for (std::int32_t x = x0; x <= x1; ++x) {
+        const double v = wx[static_cast<std::size_t>(x - x0)] * row[x];
+        rs += v;
+        rx += v * (x + 0.5 - p.x);
+      }
+      const double wyv = wy[static_cast<std::size_t>(y - y0)];
+      sum += wyv * rs;
+      sx += wyv * rx;
+      sy += wyv * rs * (y + 0.5 - p.y);
+    }
+    if (!(sum > 0.0)) break;
+    // A Gaussian window of width sigma on a spot of width s moves its centroid the share
+    // s^2 / (s^2 + sigma^2) of the way to the spot's centre; the spot seen through the
+    // pixels has s^2 = sigma^2 + 1/12, so the move times 2 + 1 / (12 sigma^2) lands on it.
+    const double dx = std::clamp(gain * sx / sum, -1.0, 1.0), dy = std::clamp(gain * sy / sum, -1.0, 1.0);
+    p.x += dx;
+    p.y += dy;
+    if (std::fabs(dx) < kSettled && std::fabs(dy) < kSettled) break;
+  }
+  const double radius = 0.5 * s_.diameter;
+  const auto x0 = std::max(0, static_cast<std::int32_t>(std::floor(p.x - radius - 1.0)));
+  const auto x1 = std::min(r.width - 1, static_cast<std::int32_t>(std::floor(p.x + radius + 1.0)));
+  const auto y0 = std::max(0, static_cast<std::int32_t>(std::floor(p.y - radius - 1.0)));
+  const auto y1 = std::min(r.height - 1, static_cast<std::int32_t>(std::floor(p.y + radius + 1.0)));
+  for (std::int32_t y = y0; y <= y1; ++y)
+    for (std::int32_t x = x0; x <= x1; ++x) {
+      const double dx = x + 0.5 - p.x, dy = y + 0.5 - p.y;
+      const double d = std::sqrt(dx * dx + dy * dy);
+      p.mass += std::clamp(radius + 0.5 - d, 0.0, 1.0) * r.row(y)[x];
+    }
+  return p;
+}
+
+std::int32_t FrameDetector::find_root(std::int32_t run) {
+  while (runs_[static_cast<std::size_t>(run)].parent != run) {
+    Run& r = runs_[static_cast<std::size_t>(run)];
+    r.parent = runs_[static_cast<std::size_t>(r.parent)].parent;  // path halving
+    run = r.parent;
+  }
+  return run;
+}
+
+void FrameDetector::label_regions() {
+  const Image& s = smoothed_;
+  runs_.clear();
+  row_first_.assign(static_cast<std::size_t>(s.height) + 1, 0);
+  for (std::int32_t y = 0; y < s.height; ++y) {
+    row_first_[static_cast<std::size_t>(y)] = static_cast<std::int32_t>(runs_.size());
+    const float* row = s.row(y);
+    for (std::int32_t x = 0; x < s.width;) {
+      if (!(row[x] > s_.threshold)) {
+        ++x;
+        continue;
+      }
+      const std::int32_t x0 = x;
+      while (x < s.width && row[x] > s_.threshold) ++x;
+      const auto self = static_cast<std::int32_t>(runs_.size());
+      runs_.push_back({x0, x - 1, self, x - x0});
+    }
+  }
+  row_first_[static_cast<std::size_t>(s.height)] = static_cast<std::int32_t>(runs_.size());
+  // Runs of successive rows that touch (8 neighbours) join one region.
+  for (std::int32_t y = 1; y < s.height; ++y) {
+    std::int32_t a = row_first_[static_cast<std::size_t>(y - 1)];
+    const std::int32_t a_end = row_first_[static_cast<std::size_t>(y)];
+    for (std::int32_t b = a_end; b < row_first_[static_cast<std::size_t>(y) + 1]; ++b) {
+      const Run run = runs_[static_cast<std::size_t>(b)];
+      while (a < a_end && runs_[static_cast<std::size_t>(a)].x1 < run.x0 - 1) ++a;
+      for (std::int32_t k = a; k < a_end && runs_[static_cast<std::size_t>(k)].x0 <= run.x1 + 1; ++k) {
+        const std::int32_t ra = find_root(k), rb = find_root(b);
+        if (ra == rb) continue;
+        runs_[static_cast<std::size_t>(rb)].parent = ra;
+        runs_[static_cast<std::size_t>(ra)].size += runs_[static_cast<std::size_t>(rb)].size;
+      }
+    }
+  }
+}
+
+std::int32_t FrameDetector::area(std::int64_t peak) {
+  const auto x = static_cast<std::int32_t>(peak % smoothed_.width);
+  const auto y = static_cast<std::int32_t>(peak / smoothed_.width);
+  const auto first = runs_.begin() + row_first_[static_cast<std::size_t>(y)];
+  const auto last = runs_.begin() + row_first_[static_cast<std::size_t>(y) + 1];
+  const auto run = std::upper_bound(first, last, x, [](std::int32_t v, const Run& r) { return v < r.x0; });
+  if (run == first || (run - 1)->x1 < x) return 0;  // below the threshold: no region
+  return runs_[static_cast<std::size_t>(find_root(static_cast<std::int32_t>(run - 1 - runs_.begin())))].size;
+}
+
+}  // namespace trajid::detection

@@ -1,0 +1,240 @@
+#include "detection/tiff_stack.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace trajid::detection {
+
+namespace {
+
+// libtiff reports through global handlers; the last message of this thread is kept and
+// added to the error the reader raises.
+thread_local std::string tiff_message;
+
+void on_tiff_error(const char*, const char* format, va_list ap) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, ap);
+  tiff_message = text;
+}
+
+void install_handlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TIFFSetErrorHandler(on_tiff_error);
+    TIFFSetWarningHandler(nullptr);
+  });
+}
+
+std::string take_tiff_message() {
+  std::string m = tiff_message.empty() ? std::string("unreadable data") : tiff_message;
+  tiff_message.clear();
+  return m;
+}
+
+struct PageLayout {
+  std::uint32_t width = 0, height = 0;
+  SampleLayout samples;
+  bool separate = false;  // one plane per sample
+  std::string unsupported;
+};
+
+PageLayout page_layout(TIFF* t) {
+  PageLayout p;
+  std::uint16_t bits = 1, spp = 1, format = SAMPLEFORMAT_UINT, photometric = PHOTOMETRIC_MINISBLACK,
+                planar = PLANARCONFIG_CONTIG;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &p.width);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &p.height);
+  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+  SampleLayout& s = p.samples;
+  s.bits = bits;
+  s.samples = spp;
+  s.format = format == SAMPLEFORMAT_INT      ? SampleFormat::signed_int
+             : format == SAMPLEFORMAT_IEEEFP ? SampleFormat::ieee_float
+                                             : SampleFormat::unsigned_int;
+  if (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_INT && format != SAMPLEFORMAT_IEEEFP)
+    p.unsupported = "sample format " + std::to_string(format) + " is not supported";
+  if (photometric == PHOTOMETRIC_RGB)
+    s.colour_samples = 3;
+  else if (photometric == PHOTOMETRIC_MINISWHITE)
+    s.min_is_white = true;
+  else if (photometric != PHOTOMETRIC_MINISBLACK)
+    p.unsupported = "photometric interpretation " + std::to_string(photometric) +
+                    " (palette, YCbCr, ...) is not supported: grey or RGB";
+  p.separate = planar == PLANARCONFIG_SEPARATE && spp > 1;
+  const std::size_t bytes = static_cast<std::size_t>(bits) / 8;
+  s.pixel_stride = p.separate ? bytes : bytes * spp;
+  s.sample_stride = p.separate ? static_cast<std::size_t>(p.width) * p.height * bytes : bytes;
+  return p;
+}
+
+std::size_t plane_row_bytes(const PageLayout& p) {
+  return static_cast<std::size_t>(p.width) * (p.separate ? 1 : p.samples.samples) * (p.samples.bits / 8);
+}
+
+// Decodes the strips of the page into buffer: rows in order, planes one after another.
+bool read_strips(TIFF* t, const PageLayout& p, std::vector<unsigned char>& buffer) {
+  std::uint32_t rows_per_strip = p.height;
+  TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+  rows_per_strip = std::clamp<std::uint32_t>(rows_per_strip, 1, p.height);
+  const std::size_t row_bytes = plane_row_bytes(p);
+  const std::uint32_t per_plane = (p.height + rows_per_strip - 1) / rows_per_strip;
+  const std::uint32_t planes = p.separate ? p.samples.samples : 1;
+  if (TIFFNumberOfStrips(t) < per_plane * planes) return false;
+  for (std::uint32_t plane = 0; plane < planes; ++plane)
+    for (std::uint32_t s = 0; s < per_plane; ++s) {
+      const std::uint32_t y0 = s * rows_per_strip, rows = std::min(rows_per_strip, p.height - y0);
+      const std::size_t want = rows * row_bytes;
+      unsigned char* dest = buffer.data() + (static_cast<std::size_t>(plane) * p.height + y0) * row_bytes;
+      const tmsize_t got = TIFFReadEncodedStrip(t, plane * per_plane + s, dest, static_cast<tmsize_t>(want));
+      if (got < 0 || static_cast<std::size_t>(got) < want) return false;
+    }
+  return true;
+}
+
+// Decodes the tiles of the page into buffer, laid out as read_strips lays out strips.
+bool read_tiles(TIFF* t, const PageLayout& p, std::vector<unsigned char>& buffer) {
+  std::uint32_t tw = 0, th = 0;
+  TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
+  TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
+  if (tw == 0 || th == 0) return false;
+  const std::size_t pixel = p.samples.pixel_stride, row_bytes = plane_row_bytes(p);
+  std::vector<unsigned char> tile(static_cast<std::size_t>(TIFFTileSize(t)));
+  const std::uint32_t planes = p.separate ? p.samples.samples : 1;
+  for (std::uint32_t plane = 0; plane < planes; ++plane)
+    for (std::uint32_t y = 0; y < p.height; y += th)
+      for (std::uint32_t x = 0; x < p.width; x += tw) {
+        if (TIFFReadTile(t, tile.data(), x, y, 0, static_cast<std::uint16_t>(plane)) < 0) return false;
+        const std::uint32_t rows = std::min(th, p.height - y), cols = std::min(tw, p.width - x);
+        for (std::uint32_t r = 0; r < rows; ++r)
+          std::memcpy(buffer.data() + (static_cast<std::size_t>(plane) * p.height + y + r) * row_bytes + x * pixel,
+                      tile.data() + static_cast<std::size_t>(r) * tw * pixel, cols * pixel);
+      }
+  return true;
+}
+
+// The value of key=N in an ImageJ description, or 0.
+std::int64_t imagej_value(const std::string& description, const std::string& key) {
+  std::istringstream lines(description);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.rfind(key + "=", 0) == 0) {
+      try {
+        return std::stoll(line.substr(key.size() + 1));
+      } catch (const std::exception&) {
+        return 0;
+      }
+    }
+  return 0;
+}
+
+}  // namespace
+
+bool looks_like_tiff(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[4] = {};
+  if (!in.read(head, 4)) return false;
+  return (head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0) ||
+         (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43));
+}
+
+TiffStack::TiffStack(const std::string& path, Channel channel) : path_(path), channel_(channel) {
+  install_handlers();
+  tiff_message.clear();
+  tif_.reset(TIFFOpen(path.c_str(), "rm"));
+  if (!tif_) throw ImageError(path + ": not a readable TIFF file: " + take_tiff_message());
+  const tdir_t pages = TIFFNumberOfDirectories(tif_.get());
+  if (pages < 1 || pages > INT32_MAX) fail(0, "no pages");
+  pages_ = static_cast<std::int32_t>(pages);
+  frames_ = pages_;
+  const PageLayout first = page_layout(tif_.get());
+  if (first.width == 0 || first.height == 0 || first.width > 1 << 20 || first.height > 1 << 20)
+    fail(0, "image size " + std::to_string(first.width) + " x " + std::to_string(first.height) + " not usable");
+  width_ = static_cast<std::int32_t>(first.width);
+  height_ = static_cast<std::int32_t>(first.height);
+  read_imagej_layout();
+  const std::string why = first.unsupported.empty() ? unsupported_layout(first.samples, channel_) : first.unsupported;
+  if (!why.empty()) fail(0, why);
+}
+
+void TiffStack::Closer::operator()(TIFF* t) const { TIFFClose(t); }
+
+void TiffStack::read_imagej_layout() {
+  char* text = nullptr;
+  if (!TIFFGetField(tif_.get(), TIFFTAG_IMAGEDESCRIPTION, &text) || text == nullptr) return;
+  const std::string d(text);
+  if (d.rfind("ImageJ=", 0) != 0) return;
+  const std::int64_t images = imagej_value(d, "images");
+  const std::int64_t c = std::max<std::int64_t>(1, imagej_value(d, "channels"));
+  const std::int64_t z = std::max<std::int64_t>(1, imagej_value(d, "slices"));
+  const std::int64_t t = std::max<std::int64_t>(1, imagej_value(d, "frames"));
+  if (images > pages_ || c * z * t > pages_)
+    fail(0, "ImageJ's description lists " + std::to_string(std::max(images, c * z * t)) + " images, the file holds " +
+                std::to_string(pages_) + " pages (truncated, or saved without a page per image)");
+  if (c == 1 && z == 1 && t == 1) return;
+  const std::int64_t channel = channel_.gray ? 1 : channel_.number;
+  if (c > 1 && channel > c)
+    fail(0, "channel " + channel_name(channel_) + " asked for, the hyperstack has " + std::to_string(c) + " channels");
+  if (c > 1) channel_ = Channel{};  // the hyperstack's channel is chosen; its pages are grey
+  first_page_ = c > 1 ? static_cast<std::int32_t>(channel - 1) : 0;
+  page_stride_ = static_cast<std::int32_t>(t > 1 ? c * z : c);
+  frames_ = static_cast<std::int32_t>(t > 1 ? t : z);
+  imagej_ = "ImageJ stack of " + std::to_string(c) + " channel(s), " + std::to_string(z) + " slice(s), " +
+            std::to_string(t) + " frame(s): " + (t > 1 ? "frames at slice 1" : "slices as frames") +
+            (c > 1 ? ", channel " + std::to_string(channel) : std::string());
+}
+
+void TiffStack::fail(std::int32_t index, const std::string& why) const {
+  const std::int32_t page = first_page_ + index * page_stride_;
+  throw ImageError(path_ + ": frame " + std::to_string(index + 1) +
+                   (page != index ? " (page " + std::to_string(page + 1) + ")" : std::string()) + ": " + why);
+}
+
+void TiffStack::go_to_page(std::int32_t page, std::int32_t index) {
+  if (page == current_page_) return;
+  tiff_message.clear();
+  const bool ok = page == current_page_ + 1 ? TIFFReadDirectory(tif_.get()) == 1
+                                            : TIFFSetDirectory(tif_.get(), static_cast<tdir_t>(page)) == 1;
+  if (!ok) {
+    current_page_ = -2;  // unknown: the next read seeks from the start
+    fail(index, "cannot read the page: " + take_tiff_message());
+  }
+  current_page_ = page;
+}
+
+void TiffStack::read(std::int32_t index, Image& out) {
+  if (index < 0 || index >= frames_) fail(index, "no such frame");
+  go_to_page(first_page_ + index * page_stride_, index);
+  const PageLayout p = page_layout(tif_.get());
+  if (p.width != static_cast<std::uint32_t>(width_) || p.height != static_cast<std::uint32_t>(height_))
+    fail(index, "size " + std::to_string(p.width) + " x " + std::to_string(p.height) +
+                    " differs from the first frame's " + std::to_string(width_) + " x " + std::to_string(height_));
+  const std::string why = p.unsupported.empty() ? unsupported_layout(p.samples, channel_) : p.unsupported;
+  if (!why.empty()) fail(index, why);
+  buffer_.resize(plane_row_bytes(p) * p.height * (p.separate ? p.samples.samples : 1));
+  tiff_message.clear();
+  if (!(TIFFIsTiled(tif_.get()) ? read_tiles(tif_.get(), p, buffer_) : read_strips(tif_.get(), p, buffer_)))
+    fail(index, "truncated or unreadable image data: " + take_tiff_message());
+  out.resize(width_, height_);
+  const std::size_t row_bytes = plane_row_bytes(p);
+  for (std::int32_t y = 0; y < height_; ++y)
+    convert_row(buffer_.data() + static_cast<std::size_t>(y) * row_bytes, p.samples, channel_, width_, out.row(y));
+}
+
+std::string TiffStack::description() const {
+  return path_ + ": " + std::to_string(frames_) + " frame(s) of " + std::to_string(width_) + " x " +
+         std::to_string(height_) + " from " + std::to_string(pages_) + " page(s)" +
+         (imagej_.empty() ? std::string() : " (" + imagej_ + ")") + ", channel " + channel_name(channel_);
+}
+
+}  // namespace trajid::detection

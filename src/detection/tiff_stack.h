@@ -1,0 +1,55 @@
+#pragma once
+// A TIFF file as a stack of frames: every page is a frame, 8- or 16-bit integers or 32-bit
+// float, grey or RGB, either byte order, striped or tiled, any compression libtiff reads
+// (BigTIFF too). A file written by ImageJ is read by its description: a hyperstack keeps
+// its pages in channel, slice, frame order, and the frames are taken at the first slice in
+// the chosen channel (gray: channel 1); a stack with slices but no frames is a stack of
+// slices, each taken as a frame. Pages are read one at a time.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "detection/image_source.h"
+#include "detection/samples.h"
+
+struct tiff;
+
+namespace trajid::detection {
+
+// True when the file starts as a TIFF does (either byte order, classic or BigTIFF).
+bool looks_like_tiff(const std::string& path);
+
+class TiffStack : public ImageSource {
+ public:
+  // Opens the file, counts its pages and checks the first. Throws ImageError.
+  TiffStack(const std::string& path, Channel channel);
+  TiffStack(const TiffStack&) = delete;
+  TiffStack& operator=(const TiffStack&) = delete;
+
+  std::int32_t width() const override { return width_; }
+  std::int32_t height() const override { return height_; }
+  std::int32_t frames() const override { return frames_; }
+  void read(std::int32_t index, Image& out) override;
+  std::string description() const override;
+  std::int32_t pages() const { return pages_; }
+
+ private:
+  [[noreturn]] void fail(std::int32_t index, const std::string& why) const;
+  void read_imagej_layout();
+  void go_to_page(std::int32_t page, std::int32_t index);
+
+  std::string path_;
+  Channel channel_;
+  struct Closer {
+    void operator()(struct tiff* t) const;
+  };
+  std::unique_ptr<struct tiff, Closer> tif_;
+  std::int32_t width_ = 0, height_ = 0, frames_ = 0, pages_ = 0;
+  std::int32_t first_page_ = 0, page_stride_ = 1;  // frame i is page first + i * stride
+  std::int32_t current_page_ = 0;
+  std::string imagej_;  // what was taken from an ImageJ description, for the console
+  std::vector<unsigned char> buffer_;
+};
+
+}  // namespace trajid::detection

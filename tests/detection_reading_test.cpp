@@ -1,0 +1,310 @@
+// Reading recordings stored as images: TIFF stacks of every supported kind, directories and
+// patterns of TIFF or PNG frames in natural order, colour channels, and every refusal.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "detection/file_sequence.h"
+#include "detection/image_source.h"
+#include "detection/natural_order.h"
+#include "detection_fixtures.h"
+
+namespace trajid::detection {
+namespace {
+
+using test::ImageDir;
+using test::pattern_page;
+using test::pattern_value;
+using test::TiffPage;
+
+// Every pixel of frame index i as expected from pattern_page (sample s).
+void expect_pattern(ImageSource& source, std::int32_t i, std::uint32_t page, std::uint16_t bits, std::uint32_t s = 0) {
+  Image img;
+  source.read(i, img);
+  ASSERT_EQ(img.width, 4);
+  ASSERT_EQ(img.height, 3);
+  for (std::uint32_t y = 0; y < 3; ++y)
+    for (std::uint32_t x = 0; x < 4; ++x)
+      ASSERT_EQ(img.row(static_cast<std::int32_t>(y))[x], static_cast<float>(pattern_value(page, x, y, s, bits)))
+          << "frame " << i << " pixel " << x << "," << y;
+}
+
+struct StackCase {
+  const char* name;
+  std::uint16_t bits;
+  char order;
+  std::uint16_t compression;
+  bool tiled;
+};
+
+TEST(DetectionReading, TiffStacksOfEveryKindReadPageByPage) {
+  const StackCase cases[] = {
+      {"8-bit little-endian", 8, 'l', COMPRESSION_NONE, false},
+      {"8-bit big-endian", 8, 'b', COMPRESSION_NONE, false},
+      {"16-bit little-endian", 16, 'l', COMPRESSION_NONE, false},
+      {"16-bit big-endian", 16, 'b', COMPRESSION_NONE, false},
+      {"16-bit LZW", 16, 'b', COMPRESSION_LZW, false},
+      {"16-bit deflate", 16, 'l', COMPRESSION_ADOBE_DEFLATE, false},
+      {"8-bit PackBits", 8, 'l', COMPRESSION_PACKBITS, false},
+      {"16-bit tiled", 16, 'b', COMPRESSION_NONE, true},
+  };
+  for (const StackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageDir dir;
+    std::vector<TiffPage> pages;
+    for (std::uint32_t p = 0; p < 3; ++p) {
+      pages.push_back(pattern_page(p, c.bits));
+      pages.back().compression = c.compression;
+      pages.back().tiled = c.tiled;
+    }
+    test::write_tiff(dir.path("stack.tif"), pages, c.order);
+    const auto source = open_image_source(dir.path("stack.tif"), Channel{});
+    ASSERT_EQ(source->frames(), 3);
+    EXPECT_EQ(source->width(), 4);
+    EXPECT_EQ(source->height(), 3);
+    expect_pattern(*source, 2, 2, c.bits);  // out of order, then in order
+    expect_pattern(*source, 0, 0, c.bits);
+    expect_pattern(*source, 1, 1, c.bits);
+  }
+}
+
+TEST(DetectionReading, ColourChannelsOfRgbTiff) {
+  ImageDir dir;
+  test::write_tiff(dir.path("rgb.tif"), {pattern_page(0, 16, 3), pattern_page(1, 16, 3)});
+  for (std::uint32_t s = 0; s < 3; ++s) {
+    const auto source = open_image_source(dir.path("rgb.tif"), parse_channel(std::to_string(s + 1)));
+    expect_pattern(*source, 1, 1, 16, s);
+  }
+  const auto red = open_image_source(dir.path("rgb.tif"), parse_channel("red"));
+  expect_pattern(*red, 0, 0, 16, 0);
+  const auto gray = open_image_source(dir.path("rgb.tif"), parse_channel("gray"));
+  Image img;
+  gray->read(0, img);
+  EXPECT_FLOAT_EQ(img.pixels[5], static_cast<float>(pattern_value(0, 1, 1, 0, 16) + 100));  // mean of +0, +100, +200
+}
+
+TEST(DetectionReading, ImageJHyperstackTakesFramesOfOneChannelAtTheFirstSlice) {
+  // 2 channels, 2 slices, 3 frames: pages in channel, slice, frame order.
+  ImageDir dir;
+  std::vector<TiffPage> pages;
+  for (std::uint32_t p = 0; p < 12; ++p) pages.push_back(pattern_page(p, 16));
+  pages[0].description = "ImageJ=1.54f\nimages=12\nchannels=2\nslices=2\nframes=3\nhyperstack=true\n";
+  test::write_tiff(dir.path("hyper.tif"), pages);
+  const auto ch2 = open_image_source(dir.path("hyper.tif"), parse_channel("2"));
+  ASSERT_EQ(ch2->frames(), 3);
+  expect_pattern(*ch2, 0, 1, 16);  // c2 z1 t1
+  expect_pattern(*ch2, 2, 9, 16);  // c2 z1 t3: 1 + 2 * (0 + 2 * 2)
+  const auto gray = open_image_source(dir.path("hyper.tif"), Channel{});
+  expect_pattern(*gray, 1, 4, 16);  // c1 z1 t2
+  // A plain stack of slices: every slice a frame.
+  pages.resize(5);
+  pages[0].description = "ImageJ=1.54f\nimages=5\nslices=5\n";
+  test::write_tiff(dir.path("slices.tif"), pages);
+  const auto slices = open_image_source(dir.path("slices.tif"), Channel{});
+  ASSERT_EQ(slices->frames(), 5);
+  expect_pattern(*slices, 3, 3, 16);
+}
+
+TEST(DetectionReading, PngFramesOfADirectoryInNaturalOrder) {
+  ImageDir dir;
+  const std::uint32_t numbers[] = {10, 2, 1};  // written out of order; read 1, 2, 10
+  for (const std::uint32_t n : numbers) {
+    TiffPage p = pattern_page(n, 16);
+    test::write_png(dir.path("frame" + std::to_string(n) + ".png"), 4, 3, 16, 1, p.values);
+  }
+  std::ofstream(dir.path(".hidden")) << "passed over";
+  const auto source = open_image_source(dir.root(), Channel{});
+  ASSERT_EQ(source->frames(), 3);
+  expect_pattern(*source, 0, 1, 16);
+  expect_pattern(*source, 1, 2, 16);
+  expect_pattern(*source, 2, 10, 16);
+  const auto matched = open_image_source(dir.path("frame1*.png"), Channel{});
+  ASSERT_EQ(matched->frames(), 2);
+  expect_pattern(*matched, 1, 10, 16);
+}
+
+TEST(DetectionReading, PngColourAndGreyWithAlpha) {
+  ImageDir dir;
+  const TiffPage rgba = pattern_page(0, 8, 4);
+  test::write_png(dir.path("rgba.png"), 4, 3, 8, 4, rgba.values);
+  const auto green = open_image_source(dir.path("rgba.png"), parse_channel("green"));
+  ASSERT_EQ(green->frames(), 1);
+  expect_pattern(*green, 0, 0, 8, 1);
+  const TiffPage ga = pattern_page(0, 8, 2);
+  test::write_png(dir.path("ga.png"), 4, 3, 8, 2, ga.values);
+  expect_pattern(*open_image_source(dir.path("ga.png"), Channel{}), 0, 0, 8, 0);
+}
+
+TEST(DetectionReading, NaturalOrder) {
+  const std::pair<const char*, const char*> ordered[] = {
+      {"frame2.tif", "frame10.tif"}, {"a1b2", "a1b10"}, {"frame002", "frame10"}, {"img9", "img10"}, {"a", "b"},
+      {"frame1.png", "frame1a.png"}, {"x1", "x01"},  // equal values: the shorter run of digits first
+  };
+  for (const auto& [a, b] : ordered) {
+    EXPECT_TRUE(natural_less(a, b)) << a << " < " << b;
+    EXPECT_FALSE(natural_less(b, a)) << b << " < " << a;
+  }
+  EXPECT_FALSE(natural_less("frame7", "frame7"));
+}
+
+// Writes what a case needs and names the source to open.
+struct Refusal {
+  const char* name;
+  std::string (*make)(const ImageDir& dir);
+  const char* channel;
+  std::vector<std::string> message;  // parts the error must hold ("@" stands for the scratch directory)
+};
+
+TEST(DetectionReading, RefusalsNameTheFileAndTheFrame) {
+  const std::vector<Refusal> cases = {
+      {"not an image",
+       [](const ImageDir& d) {
+         std::ofstream(d.path("x.tif")) << "hello";
+         return d.path("x.tif");
+       },
+       "gray",
+       {"x.tif", "neither a TIFF nor a PNG"}},
+      {"garbage after a TIFF signature",
+       [](const ImageDir& d) {
+         std::ofstream(d.path("g.tif"), std::ios::binary) << std::string("II*\0garbage", 11);
+         return d.path("g.tif");
+       },
+       "gray",
+       {"g.tif", "not a readable TIFF"}},
+      {"1-bit pixels",
+       [](const ImageDir& d) {
+         TiffPage p = pattern_page(0, 8);
+         p.bits = 1;
+         p.values.assign(2, 0);
+         test::write_tiff(d.path("bits.tif"), {p});
+         return d.path("bits.tif");
+       },
+       "gray",
+       {"bits.tif", "frame 1", "1-bit"}},
+      {"32-bit integers",
+       [](const ImageDir& d) {
+         TiffPage p = pattern_page(0, 16);
+         p.bits = 32;
+         p.format = SAMPLEFORMAT_INT;
+         test::write_tiff(d.path("int32.tif"), {p});
+         return d.path("int32.tif");
+       },
+       "gray",
+       {"int32.tif", "frame 1", "32-bit integer"}},
+      {"pages of different sizes",
+       [](const ImageDir& d) {
+         TiffPage big = pattern_page(1, 16);
+         big.width = 5;
+         big.values.assign(15, 3);
+         test::write_tiff(d.path("sizes.tif"), {pattern_page(0, 16), big});
+         return d.path("sizes.tif");
+       },
+       "gray",
+       {"sizes.tif", "frame 2", "5 x 3", "4 x 3"}},
+      {"PNG frames of different sizes",
+       [](const ImageDir& d) {
+         test::write_png(d.path("f1.png"), 4, 3, 8, 1, std::vector<std::uint32_t>(12, 1));
+         test::write_png(d.path("f2.png"), 3, 3, 8, 1, std::vector<std::uint32_t>(9, 1));
+         return d.root();
+       },
+       "gray",
+       {"f2.png", "frame 2", "3 x 3"}},
+      {"empty directory", [](const ImageDir& d) { return d.root(); }, "gray", {"@", "no image files"}},
+      {"pattern matching nothing",
+       [](const ImageDir& d) { return d.path("*.tif"); },
+       "gray",
+       {"*.tif", "no file matches"}},
+      {"TIFF and PNG mixed",
+       [](const ImageDir& d) {
+         test::write_tiff(d.path("a1.tif"), {pattern_page(0, 8)});
+         test::write_png(d.path("a2.png"), 4, 3, 8, 1, std::vector<std::uint32_t>(12, 1));
+         return d.root();
+       },
+       "gray",
+       {"mixed TIFF and PNG", "a1.tif", "a2.png"}},
+      {"a file that is no frame",
+       [](const ImageDir& d) {
+         test::write_tiff(d.path("a1.tif"), {pattern_page(0, 8)});
+         std::ofstream(d.path("notes.txt")) << "exposure 2 ms";
+         return d.root();
+       },
+       "gray",
+       {"notes.txt", "neither a TIFF", "pattern"}},
+      {"a multi-page TIFF among frames",
+       [](const ImageDir& d) {
+         test::write_tiff(d.path("a1.tif"), {pattern_page(0, 8)});
+         test::write_tiff(d.path("a2.tif"), {pattern_page(0, 8), pattern_page(1, 8)});
+         return d.root();
+       },
+       "gray",
+       {"a2.tif", "frame 2", "2 pages"}},
+      {"a PNG frame that is not a PNG",
+       [](const ImageDir& d) {
+         test::write_png(d.path("f1.png"), 4, 3, 8, 1, std::vector<std::uint32_t>(12, 1));
+         std::ofstream(d.path("f2.png")) << "not really";
+         return d.root();
+       },
+       "gray",
+       {"f2.png", "frame 2", "not a readable PNG"}},
+      {"a channel the image lacks",
+       [](const ImageDir& d) {
+         test::write_tiff(d.path("grey.tif"), {pattern_page(0, 8)});
+         return d.path("grey.tif");
+       },
+       "green",
+       {"grey.tif", "frame 1", "channel green"}},
+      {"ImageJ images beyond the pages",
+       [](const ImageDir& d) {
+         TiffPage p = pattern_page(0, 16);
+         p.description = "ImageJ=1.54f\nimages=40\nslices=40\n";
+         test::write_tiff(d.path("big.tif"), {p, pattern_page(1, 16)});
+         return d.path("big.tif");
+       },
+       "gray",
+       {"big.tif", "40 images", "2 pages"}},
+      {"no such file",
+       [](const ImageDir& d) { return d.path("missing.tif"); },
+       "gray",
+       {"missing.tif", "no such file"}},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageDir dir;
+    const std::string source = c.make(dir);
+    try {
+      const auto s = open_image_source(source, parse_channel(c.channel));
+      Image img;
+      for (std::int32_t i = 0; i < s->frames(); ++i) s->read(i, img);
+      ADD_FAILURE() << "no error";
+    } catch (const ImageError& e) {
+      for (std::string part : c.message) {
+        if (part == "@") part = dir.root();
+        EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what() << "\n  lacks: " << part;
+      }
+    }
+  }
+}
+
+TEST(DetectionReading, TruncatedStackNamesTheFrame) {
+  ImageDir dir;
+  const std::string path = dir.path("cut.tif");
+  test::write_directories_first_tiff(path, 8, 8, 3);
+  const auto whole = open_image_source(path, Channel{});
+  Image img;
+  whole->read(2, img);
+  EXPECT_EQ(img.pixels.back(), 3.0f);
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) - 20);  // into the last page
+  const auto source = open_image_source(path, Channel{});
+  ASSERT_EQ(source->frames(), 3);
+  source->read(1, img);
+  EXPECT_EQ(img.pixels.front(), 2.0f);
+  try {
+    source->read(2, img);
+    ADD_FAILURE() << "no error";
+  } catch (const ImageError& e) {
+    EXPECT_NE(std::string(e.what()).find("cut.tif: frame 3: truncated"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace trajid::detection
