@@ -39,9 +39,9 @@ Params read_parameters(const std::string& path, Warnings& warnings) {
 void read_centroids(const std::string& path, const Params& par, CentroidTable& table, Warnings& warnings) {
   FreeFormReader in;
   if (!in.open(path, path)) throw FatalError("cannot open " + path + " (missing file or directory)");
-  const bool five = par.number_of_columns == 5;
+  const CentroidLayout& layout = centroid_layout(par.number_of_columns);
   ColumnCheck check;
-  const std::int64_t n = count_centroid_lines(in, five, nullptr, &check);
+  const std::int64_t n = count_centroid_lines(in, layout, nullptr, &check);
   if (check.line != 0) warnings.add(check.message(path, par.number_of_columns));
   in.rewind();
   table.x.allocate("x", 0, n, false);
@@ -50,7 +50,7 @@ void read_centroids(const std::string& path, const Params& par, CentroidTable& t
   table.centroid_label.allocate("centroid_label", -1, n, false);
   CentroidStatus status;
   status.status_centroid.allocate("status_centroid", 0, n, false);
-  load_centroid_lines(in, five, static_cast<std::int32_t>(n), table, status, nullptr);
+  load_centroid_lines(in, layout, static_cast<std::int32_t>(n), table, status, nullptr);
   table.total_no_centroids = static_cast<std::int32_t>(n);
 }
 

@@ -75,7 +75,7 @@ void BM_CountingPass(benchmark::State& state) {
   if (!in.open(file.path, trajid::spelled_path(trajid::kCentroidList))) std::abort();
   for (auto _ : state) {
     in.rewind();
-    benchmark::DoNotOptimize(trajid::count_centroid_lines(in, false, nullptr));
+    benchmark::DoNotOptimize(trajid::count_centroid_lines(in, trajid::centroid_layout(6), nullptr));
   }
   state.SetBytesProcessed(state.iterations() * file.bytes);
   state.counters["MB"] =
@@ -95,7 +95,7 @@ void BM_LoadingPass(benchmark::State& state) {
   if (!in.open(file.path, trajid::spelled_path(trajid::kCentroidList))) std::abort();
   for (auto _ : state) {
     in.rewind();
-    trajid::load_centroid_lines(in, false, kCentroids, data->centroids, data->status, nullptr);
+    trajid::load_centroid_lines(in, trajid::centroid_layout(6), kCentroids, data->centroids, data->status, nullptr);
     benchmark::DoNotOptimize(data->centroids.x(kCentroids));
   }
   state.SetBytesProcessed(state.iterations() * file.bytes);

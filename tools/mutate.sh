@@ -18,9 +18,9 @@
 # The list: one mutant per line, five fields separated by single tabs, '#' starts a
 # comment line:
 #   operator <TAB> file <TAB> where <TAB> from-text <TAB> to-text
-# where is '*' or a line number. With '*' the from-text must occur exactly once in the
-# whole file (the preferred form: it survives code moving around); with a line number it
-# must occur exactly once on that line. The first (only) occurrence is replaced by the
+# where is '*': the from-text must occur exactly once in the whole file, so that a mutant
+# follows its code wherever it moves (add context to the text to make it unique). The
+# occurrence is replaced by the
 # to-text, which may be empty. Spaces inside the fields count. A mutant whose from-text is
 # missing or not unique is skipped as "stale" and the run goes on.
 # Operators used in the list: rel (relational flip), int (+-1 on an integer constant or
@@ -149,11 +149,11 @@ for path in files:
             span = snippet(text, lines[n], s, e)
             line = lines[n]
             if span is None:
-                where, frm, new = str(n + 1), line[s:e], to
-            else:
-                where, frm = "*", line[span[0]:span[1]]
-                new = line[span[0]:s] + to + line[e:span[1]]
-            print("\t".join([op, path, where, frm, new]))
+                print(f"# line {n + 1}: no text around {line[s:e]!r} is unique in the file")
+                continue
+            frm = line[span[0]:span[1]]
+            new = line[span[0]:s] + to + line[e:span[1]]
+            print("\t".join([op, path, "*", frm, new]))
 PY
 fi
 
@@ -212,21 +212,7 @@ locate() {
   [[ -f $file ]] || { m_err="no file $file"; return 1; }
   [[ -n $from && $from != "$to" ]] || { m_err="from-text empty or equal to the to-text"; return 1; }
   IFS= read -r -d '' content <"$file"
-  if [[ $where =~ ^[0-9]+$ ]]; then
-    rest=$content
-    for ((i = 1; i < where; i++)); do
-      [[ $rest == *$'\n'* ]] || { m_err="the file has fewer than $where lines"; return 1; }
-      line=${rest%%$'\n'*}
-      head+=$line$'\n'
-      rest=${rest:${#line}+1}
-    done
-    line=${rest%%$'\n'*}
-    n=$(count_in "$line" "$from")
-    ((n == 1)) || { m_err="found $n times on line $where"; return 1; }
-    pre=${line%%"$from"*}
-    m_new=$head$pre$to${rest:${#pre}+${#from}}
-    m_line=$where
-  elif [[ $where == "*" ]]; then
+  if [[ $where == "*" ]]; then
     n=$(count_in "$content" "$from")
     ((n == 1)) || { m_err="found $n times in the file"; return 1; }
     pre=${content%%"$from"*}
@@ -234,7 +220,7 @@ locate() {
     line=${pre//[!$'\n']/}
     m_line=$((${#line} + 1))
   else
-    m_err="where is neither '*' nor a line number: $where"
+    m_err="where must be '*' (a mutant is found by its text, never by a line number): $where"
     return 1
   fi
 }

@@ -358,8 +358,8 @@ void FreeFormReader::fail(ReadError::Kind kind, int value_index, std::string_vie
   throw ReadError(kind, value_index, line_no_, std::string(token), blank_only, msg);
 }
 
-void FreeFormReader::read(std::initializer_list<Slot> slots) {
-  const Slot* slot = slots.begin();
+void FreeFormReader::read(std::span<const Slot> slots) {
+  const Slot* slot = slots.data();
   const int count = static_cast<int>(slots.size());
   std::string_view line;
   if (!next_line(line)) fail(ReadError::Kind::EndOfFile, 1, {}, true);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,7 +68,8 @@ class FreeFormReader {
   void close();
 
   // Reads one value per slot, starting on the next line.
-  void read(std::initializer_list<Slot> slots);
+  void read(std::span<const Slot> slots);
+  void read(std::initializer_list<Slot> slots) { read(std::span<const Slot>(slots.begin(), slots.size())); }
   // The first n characters of the next line, padded with blanks.
   std::string read_chars(int n);
   // True when nothing is left to read, not even an empty line.

@@ -14,6 +14,7 @@
 #include "common/free_form_reader.h"
 #include "common/out_file.h"
 #include "common/warnings.h"
+#include "data/centroid_layout.h"
 #include "data/parameter_lines.h"
 
 namespace trajid {
@@ -212,7 +213,7 @@ void read_output_lines(FreeFormReader& in, OutFile& console, Params& par, Warnin
   }
   read_line<line_of("number_of_columns")>(in, par, warnings);
   console.free({"Reading from Centroid_input_for_Traj_Ident.txt file with ", par.number_of_columns, " columns."});
-  if (par.number_of_columns != 5 && par.number_of_columns != 6)
+  if (!known_centroid_layout(par.number_of_columns))
     warn(warnings, in.name() + ": line " + std::to_string(in.last_line()) + ": number_of_columns is " +
                        std::to_string(par.number_of_columns) +
                        "; the centroid list has 5 or 6 columns, and is read as 6 columns per line");

@@ -1,6 +1,6 @@
 #pragma once
-// The centroid list: a header line, then one data line per centroid (label, an ignored
-// integer, x, y, [an ignored integer,] frame). Data line i becomes centroid number i. Read
+// The centroid list: a header line, then one data line per centroid in one of the layouts
+// of kCentroidLayouts (label, an ignored integer, x, y, [an ignored integer,] frame). Data line i becomes centroid number i. Read
 // in one pass that counts the data lines and loads them; with the debugging echoes, which
 // show a counting pass and a loading pass, in those two passes.
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "common/free_form_reader.h"
 #include "common/out_file.h"
 #include "common/warnings.h"
+#include "data/centroid_layout.h"
 #include "data/params.h"
 #include "data/run_data.h"
 
@@ -55,13 +56,14 @@ void read_centroid_list(const Params& par, FreeFormReader& in, OutFile& console,
 // echo, when given, receives one counting-echo row per data line; check, when given, looks
 // at every line. Stops the run when a data line cannot be read, and beyond 2,147,483,647
 // data lines (centroid numbers are 32-bit).
-std::int64_t count_centroid_lines(FreeFormReader& in, bool five_columns, OutFile* echo, ColumnCheck* check = nullptr);
+std::int64_t count_centroid_lines(FreeFormReader& in, const CentroidLayout& layout, OutFile* echo,
+                                  ColumnCheck* check = nullptr);
 
 // Loading pass: reads the header line, then data lines 1..n into centroid numbers 1..n
 // (label, x, y, frame; status free) and sets entry 0 of frame_of_centroid to the frame
 // before the first centroid. echo, when given, receives one centroid-echo row per
 // centroid. Stops the run at a frame number below 1 or below the frame of the line before.
-void load_centroid_lines(FreeFormReader& in, bool five_columns, std::int32_t n, CentroidTable& centroids,
+void load_centroid_lines(FreeFormReader& in, const CentroidLayout& layout, std::int32_t n, CentroidTable& centroids,
                          CentroidStatus& status, OutFile* echo);
 
 // n centroids loaded: sets total_no_centroids and entry 0 of frame_of_centroid.

@@ -26,14 +26,14 @@ void read_back(const std::string& list, std::int64_t rows) {
   trajid::CentroidTable table;
   trajid::CentroidStatus status;
   try {
-    if (trajid::count_centroid_lines(in, false, nullptr) != rows) std::abort();
+    if (trajid::count_centroid_lines(in, trajid::centroid_layout(6), nullptr) != rows) std::abort();
     in.rewind();
     table.x.allocate("x", 0, rows, false);
     table.y.allocate("y", 0, rows, false);
     table.frame_of_centroid.allocate("frame_of_centroid", 0, rows, false);
     table.centroid_label.allocate("centroid_label", -1, rows, false);
     status.status_centroid.allocate("status_centroid", 0, rows, false);
-    trajid::load_centroid_lines(in, false, static_cast<std::int32_t>(rows), table, status, nullptr);
+    trajid::load_centroid_lines(in, trajid::centroid_layout(6), static_cast<std::int32_t>(rows), table, status, nullptr);
   } catch (const trajid::FatalError& e) {
     std::fprintf(stderr, "the converted list does not read: %s\n", e.what());
     std::abort();

@@ -1,0 +1,63 @@
+#pragma once
+// The layouts of the centroid list's data lines, one entry each: what each column holds,
+// in order, and the rows of its two debugging echoes. The parameter number_of_columns
+// chooses the layout; the reader, the table converters and the recording generator take
+// it from here.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace trajid {
+
+// What a column of a data line holds. The ignored columns of a line are all read into one
+// scratch value (the centroid echo shows it for each of them).
+enum class CentroidColumn : std::uint8_t { Label, Ignored, X, Y, Frame };
+
+struct CentroidLayout {
+  std::int32_t columns;                     // values a data line holds
+  std::array<CentroidColumn, 8> column;     // the first `columns` are used
+  // A row per data line of the counting pass: the columns as read into one integer and one
+  // real scratch value (an integer under a real field shown as a real), then the data
+  // line's number.
+  std::string_view counting_echo;
+  // A row per centroid of the loading pass: the columns.
+  std::string_view centroid_echo;
+};
+
+inline constexpr std::array<CentroidLayout, 2> kCentroidLayouts = [] {
+  using C = CentroidColumn;
+  return std::array<CentroidLayout, 2>{{
+      {5,
+       {C::Label, C::Ignored, C::X, C::Y, C::Frame},
+       R"(I8,4X,I8,4X,F12.3,4X,F12.3,4X,F12.3,5X,I8)",
+       R"(I8,2X,I5,2X,F7.1,3X,F7.1,1X,I8)"},
+      {6,
+       {C::Label, C::Ignored, C::X, C::Y, C::Ignored, C::Frame},
+       R"(I8,4X,I8,4X,F12.3,4X,F12.3,4X,F12.3,5X,I8,5X,I8)",
+       R"(I8,2X,I5,2X,F7.1,2X,F7.1,1X,I5,1X,I9)"},
+  }};
+}();
+
+constexpr bool centroid_layouts_fit() {
+  for (const CentroidLayout& l : kCentroidLayouts)
+    if (l.columns < 1 || l.columns > static_cast<std::int32_t>(l.column.size())) return false;
+  return true;
+}
+static_assert(centroid_layouts_fit(), "a layout has more columns than its entry holds");
+
+// The layout number_of_columns names; a number that names none reads as the last (6
+// columns), as runs always have read it.
+constexpr const CentroidLayout& centroid_layout(std::int32_t number_of_columns) {
+  for (const CentroidLayout& l : kCentroidLayouts)
+    if (l.columns == number_of_columns) return l;
+  return kCentroidLayouts.back();
+}
+
+// Whether number_of_columns names a layout.
+constexpr bool known_centroid_layout(std::int32_t number_of_columns) {
+  for (const CentroidLayout& l : kCentroidLayouts)
+    if (l.columns == number_of_columns) return true;
+  return false;
+}
+
+}  // namespace trajid
