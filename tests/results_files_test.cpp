@@ -3,6 +3,7 @@
 // asking for them changes none of the specified files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -328,6 +329,46 @@ TEST(ResultFiles, PointsTableGivesTimesLabelsAndSignedLocalVelocities) {
     EXPECT_NEAR(std::stod(t[12]), a ? 0.8 : -0.5, 1e-5);
     EXPECT_NEAR(std::stod(t[13]), 0.0, 1e-5);
   }
+}
+
+// A solid-body vortex with Gaussian position noise of 0.1 pixels: the field's mean
+// velocities follow the rotation and its vorticity is twice the rotation rate. Only cells
+// well inside the circle the field holds count: particles that leave the field do not
+// come back, so near its edges the points of a cell crowd to one side of it and their
+// mean velocity is that of another place.
+TEST(ResultFiles, FlowFieldOfASolidBodyVortex) {
+  recording::Options o = small_recording(250, 200);
+  o.flow = recording::Flow::SolidBody;
+  o.noise_sd = 0.1;
+  Scenario s(o);
+  s.write();
+  RunConfig c;
+  c.field_csv = "field.csv";
+  c.field_svg = "field.svg";
+  c.field_svg_vorticity = true;
+  c.field_cell = 40.0;
+  ASSERT_EQ(run_configured(c, s.dir.workdir()).status, 0);
+  // 8 pixels a frame at 240 pixels from the centre (320, 240); 0.1 mm per pixel, 1 ms
+  const double omega = 8.0 / 240.0 / 1e-3, metres_per_pixel = 1e-4;
+  const auto cells = table_rows(read_file(s.dir.workdir() + "/field.csv"), kFieldTableHeader);
+  ASSERT_EQ(cells.size(), 16u * 12u);
+  double error2 = 0.0, speed2 = 0.0;
+  int vortical = 0;
+  for (const auto& r : cells) {
+    const double x = std::stod(r[0]) - 320.0, y = std::stod(r[1]) - 240.0;
+    if (std::stoi(r[2]) < 20 || r[3].empty() || std::hypot(x, y) > 200.0) continue;
+    const double u = -omega * y * metres_per_pixel, v = omega * x * metres_per_pixel;
+    error2 += (std::stod(r[3]) - u) * (std::stod(r[3]) - u) + (std::stod(r[4]) - v) * (std::stod(r[4]) - v);
+    speed2 += u * u + v * v;
+    if (r[7].empty() || std::hypot(x, y) > 160.0) continue;
+    ++vortical;
+    EXPECT_NEAR(std::stod(r[7]), 2.0 * omega, 0.05 * 2.0 * omega) << r[0] << ' ' << r[1];
+    EXPECT_NEAR(std::stod(r[8]), 0.0, 0.05 * 2.0 * omega) << r[0] << ' ' << r[1];
+  }
+  EXPECT_GT(vortical, 30);
+  EXPECT_LT(std::sqrt(error2 / speed2), 0.02);
+  const std::string picture = read_file(s.dir.workdir() + "/field.svg");
+  EXPECT_EQ(picture.substr(picture.size() - 7), "</svg>\n");
 }
 
 TEST(ResultFiles, TrackFilesTakeYAsReadOnRequest) {
