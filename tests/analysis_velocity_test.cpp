@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,36 @@ TEST(LocalVelocity, ShortTrajectoriesGetWhatTheirMeasuredPointsAllow) {
   estimate_local_motion(path(1, 5, parabola_x, parabola_y), 11, e);
   EXPECT_TRUE(e[0].has_acceleration);
   EXPECT_NEAR(e[0].u, 2.5 - 0.3, 1e-9);
+}
+
+// Noise of 0.1 pixels on a slow straight path and on a circle: the straight path gets
+// the wider windows (a narrow one would get the sign of a slow particle wrong now and
+// then), the circle keeps the narrow one (a wide one would cut its bends).
+TEST(LocalVelocity, WiderWindowsOnlyWhereThePathAllows) {
+  std::mt19937 rng(7);
+  std::normal_distribution<double> noise(0.0, 0.1);
+  std::vector<TrackSample> line, circle;
+  for (std::int64_t f = 1; f <= 200; ++f) {
+    const auto t = static_cast<double>(f);
+    line.push_back({f, 100.0 + 0.05 * t + noise(rng), 50.0 + noise(rng), true});
+    circle.push_back({f, 300.0 + 100.0 * std::cos(0.05 * t) + noise(rng), 200.0 + 100.0 * std::sin(0.05 * t) + noise(rng),
+                      true});
+  }
+  std::vector<LocalEstimate> e;
+  estimate_local_motion(line, kDefaultVelocityWindow, e);
+  // the narrow window alone has a velocity noise of about 0.011 pixels a frame
+  int close = 0;
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    EXPECT_GT(e[i].u, 0.0) << i;
+    close += std::fabs(e[i].u - 0.05) < 0.003 && std::fabs(e[i].v) < 0.003;
+  }
+  EXPECT_GT(close, 150);  // about 10 with the narrow window alone
+  estimate_local_motion(circle, kDefaultVelocityWindow, e);
+  for (std::size_t i = 10; i + 10 < e.size(); ++i) {
+    const double t = static_cast<double>(circle[i].frame);
+    EXPECT_NEAR(e[i].u, -5.0 * std::sin(0.05 * t), 0.07) << i;
+    EXPECT_NEAR(e[i].v, 5.0 * std::cos(0.05 * t), 0.07) << i;
+  }
 }
 
 TEST(LocalVelocity, WindowFollowsTheNoise) {

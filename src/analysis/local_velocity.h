@@ -12,6 +12,15 @@
 // at the trajectory's end), so an end point's estimate comes from as many points as any
 // other and lines and parabolas are still differentiated exactly.
 //
+// Where the path allows, the velocity comes from a wider window fitted with a line: the
+// window doubles (at most three times) as long as the velocity it gives stays within two standard
+// deviations of the noise of every narrower window's velocity, the noise of the positions
+// being measured on the trajectory itself (from the third differences of runs of four
+// measured points; a trajectory with fewer than eight such runs is not widened). A
+// straight, steady path is thus differentiated over up to eight times the window, which
+// matters for slow particles, while a bending or speeding one keeps the narrow window.
+// The acceleration always comes from the window as chosen.
+//
 // Bridging (imaginary) points are extrapolations, not measurements: they weigh nothing,
 // and their frames are gaps in the data; they still receive an estimate of their own. A
 // window of fewer than five measured points (fewer than window - 1 when that is less,
