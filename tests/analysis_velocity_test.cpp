@@ -21,7 +21,8 @@ namespace {
 // Frames first..last of the path x(t), y(t) (t = frame), all measured.
 std::vector<TrackSample> path(std::int64_t first, std::int64_t last, double (*x)(double), double (*y)(double)) {
   std::vector<TrackSample> s;
-  for (std::int64_t f = first; f <= last; ++f) s.push_back({f, x(static_cast<double>(f)), y(static_cast<double>(f)), true});
+  for (std::int64_t f = first; f <= last; ++f)
+    s.push_back({f, x(static_cast<double>(f)), y(static_cast<double>(f)), true});
   return s;
 }
 
@@ -54,14 +55,12 @@ TEST(LocalVelocity, ExactOnLinesAndParabolasAtEveryPointIncludingTheEnds) {
 }
 
 TEST(LocalVelocity, SignsFollowTheMotionInEveryDirection) {
-  const struct {
-    double dx, dy;
-  } directions[] = {{3.0, 0.0}, {-3.0, 0.0}, {0.0, 3.0}, {0.0, -3.0}, {-2.0, 1.5}};
+  const struct { double dx, dy; } directions[] = {{3.0, 0.0}, {-3.0, 0.0}, {0.0, 3.0}, {0.0, -3.0}, {-2.0, 1.5}};
   for (const auto& d : directions) {
     std::vector<TrackSample> s;
     for (std::int64_t f = 1; f <= 12; ++f)
-      s.push_back({f, 300.0 + d.dx * static_cast<double>(f) + (f % 2 ? 0.1 : -0.1), 200.0 + d.dy * static_cast<double>(f),
-                   true});
+      s.push_back({f, 300.0 + d.dx * static_cast<double>(f) + (f % 2 ? 0.1 : -0.1),
+                   200.0 + d.dy * static_cast<double>(f), true});
     std::vector<LocalEstimate> e;
     estimate_local_motion(s, kDefaultVelocityWindow, e);
     for (const LocalEstimate& p : e) {
@@ -103,8 +102,8 @@ TEST(LocalVelocity, WiderWindowsOnlyWhereThePathAllows) {
   for (std::int64_t f = 1; f <= 200; ++f) {
     const auto t = static_cast<double>(f);
     line.push_back({f, 100.0 + 0.05 * t + noise(rng), 50.0 + noise(rng), true});
-    circle.push_back({f, 300.0 + 100.0 * std::cos(0.05 * t) + noise(rng), 200.0 + 100.0 * std::sin(0.05 * t) + noise(rng),
-                      true});
+    circle.push_back(
+        {f, 300.0 + 100.0 * std::cos(0.05 * t) + noise(rng), 200.0 + 100.0 * std::sin(0.05 * t) + noise(rng), true});
   }
   std::vector<LocalEstimate> e;
   estimate_local_motion(line, kDefaultVelocityWindow, e);
@@ -230,7 +229,7 @@ TEST(FlowField, TableHasACellPerRowWithEmptyFieldsWhereValuesAreMissing) {
 }
 
 TEST(FlowField, DefaultCellIsTheMeanParticleSpacing) {
-  Params par = field_params();  // 8000 px^2, 10 frames
+  Params par = field_params();                   // 8000 px^2, 10 frames
   EXPECT_EQ(default_field_cell(par, 50), 40.0);  // 5 per frame: 1600 px^2 each
   EXPECT_EQ(default_field_cell(par, 0), 1.0);
   TrajectoryVelocities none(par, 0);

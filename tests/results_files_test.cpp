@@ -254,8 +254,8 @@ void write_hand_made(const RunDir& dir, bool speeding_up, bool b_backwards = fal
     char line[128];
     std::snprintf(line, sizeof line, "%d 20 %.3f 100.000 1 %d\n", ++label, a[f - 1], f);
     list += line;
-    std::snprintf(line, sizeof line, "%d 20 %.3f 300.000 2 %d\n", ++label, b_backwards ? 105.0 - 5.0 * f : 95.0 + 5.0 * f,
-                  f);
+    std::snprintf(line, sizeof line, "%d 20 %.3f 300.000 2 %d\n", ++label,
+                  b_backwards ? 105.0 - 5.0 * f : 95.0 + 5.0 * f, f);
     list += line;
     area += std::to_string(f) + "\t2\t40\t20\t0.01\n";
   }

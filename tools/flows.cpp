@@ -58,8 +58,7 @@ Flow flow_named(std::string_view name) {
 Motion flow_motion(const FlowShape& s, double x, double y, double from, double to) {
   switch (s.flow) {
     case Flow::SolidBody:
-    case Flow::LambOseen:
-      return on_circle(s, x, y, from, to);
+    case Flow::LambOseen: return on_circle(s, x, y, from, to);
     case Flow::Shear: {
       const double u = s.height > 0.0 ? s.max_speed * (y - 0.5 * s.height) / (0.5 * s.height) : 0.0;
       return {x + u * (to - from), y, u, 0.0, 0.0, 0.0};
@@ -72,8 +71,7 @@ Motion flow_motion(const FlowShape& s, double x, double y, double from, double t
       const double c = std::cos(kOscillationHeading), n = std::sin(kOscillationHeading);
       return {x + along * c, y + along * n, speed * c, speed * n, acc * c, acc * n};
     }
-    case Flow::None:
-      break;
+    case Flow::None: break;
   }
   return {x, y, 0.0, 0.0, 0.0, 0.0};
 }

@@ -48,8 +48,7 @@ struct Particle {
 };
 
 FlowShape flow_shape(const Options& o) {
-  return {o.flow, static_cast<double>(o.width), static_cast<double>(o.height), o.min_speed, o.max_speed,
-          o.flow_period};
+  return {o.flow, static_cast<double>(o.width), static_cast<double>(o.height), o.min_speed, o.max_speed, o.flow_period};
 }
 
 // A standard normal number (Box-Muller, one of the pair).

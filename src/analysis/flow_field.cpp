@@ -38,7 +38,8 @@ FlowField::FlowField(const Params& par, std::int64_t centroids, double cell_px, 
     : velocities_(velocities), metres_per_pixel_(static_cast<double>(par.pixel_size)) {
   cell_ = cell_px > 0.0 && std::isfinite(cell_px) ? cell_px : default_field_cell(par, centroids);
   if (min_samples > 0) min_samples_ = min_samples;
-  const double w = std::max(1.0, static_cast<double>(par.x_pixels)), h = std::max(1.0, static_cast<double>(par.y_pixels));
+  const double w = std::max(1.0, static_cast<double>(par.x_pixels)),
+               h = std::max(1.0, static_cast<double>(par.y_pixels));
   // widened until the grid fits its limit
   while (static_cast<double>(cells_along(w, cell_)) * static_cast<double>(cells_along(h, cell_)) >
          static_cast<double>(kMaxFieldCells))
@@ -66,7 +67,8 @@ void FlowField::accept(const RealTrajectoryStore&, std::int32_t traj_no) {
   const std::vector<TrackSample>& samples = velocities_.samples();
   const std::vector<LocalEstimate>& estimates = velocities_.estimates();
   for (std::size_t k = 0; k < samples.size() && k < estimates.size(); ++k)
-    if (samples[k].measured && estimates[k].has_velocity) add(samples[k].x, samples[k].y, estimates[k].u, estimates[k].v);
+    if (samples[k].measured && estimates[k].has_velocity)
+      add(samples[k].x, samples[k].y, estimates[k].u, estimates[k].v);
 }
 
 std::vector<FieldCell> FlowField::cells() const {

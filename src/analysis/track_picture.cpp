@@ -58,9 +58,7 @@ TrackPicture::TrackPicture(OutFile& out, const Params& par, const TrajectoryAver
   out_.text(buf_);
 }
 
-float TrackPicture::drawn_y(float y) const {
-  return options_.flip ? par_.y_pixels - y : y;
-}
+float TrackPicture::drawn_y(float y) const { return options_.flip ? par_.y_pixels - y : y; }
 
 void TrackPicture::accept(const RealTrajectoryStore& st, std::int32_t traj_no) {
   const std::int32_t n = st.real_traj_length(traj_no);

@@ -32,9 +32,9 @@ class ResultFiles {
   void open(const RunConfig& config);
   // Before the search: the step check (when any result is asked for) and the writers, in
   // the order they must see each trajectory, appended to consumers (after the analysis).
-  void start(const RunConfig& config, const Params& par, const CentroidTable& centroids,
-             const AnalysisWork& analysis, const TrajectoryAverages& averages, float suspect_step,
-             const std::string& caption, std::vector<RealTrajectoryConsumer*>& consumers);
+  void start(const RunConfig& config, const Params& par, const CentroidTable& centroids, const AnalysisWork& analysis,
+             const TrajectoryAverages& averages, float suspect_step, const std::string& caption,
+             std::vector<RealTrajectoryConsumer*>& consumers);
   // After the run: the end of the picture, the flow field's files, and the console line on
   // the suspect trajectories when a file lists them.
   void finish(const RunConfig& config, const RealTrajectoryStore& reals, OutFile& console);
