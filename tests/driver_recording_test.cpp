@@ -1,10 +1,12 @@
 // The recording generator that the tests, benchmarks and the example are made with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,39 @@ TEST(RecordingGenerator, ClutterInEveryFrame) {
   for (std::int32_t f = 1; f <= o.frames; ++f) EXPECT_EQ(clutter[static_cast<std::size_t>(f)], 3) << "frame " << f;
   o.clutter = -1;
   EXPECT_THROW(recording::generate(o), std::invalid_argument);
+}
+
+// The true motion of each detection of a flow agrees with the detections of its particle
+// (central differences of the positions, which are exact for the shear flow), and the
+// vortices turn +x towards +y.
+TEST(RecordingGenerator, FlowsCarryTheirTrueMotion) {
+  for (const char* name : {"solid-body", "lamb-oseen", "shear", "oscillating"}) {
+    SCOPED_TRACE(name);
+    recording::Options o = small_recording(20, 60);
+    o.flow = recording::flow_named(name);
+    const recording::Recording rec = recording::generate(o);
+    std::map<std::pair<int, int>, const recording::Centroid*> at;  // (particle, frame)
+    for (const recording::Centroid& c : rec.centroids) at[{c.particle, c.frame}] = &c;
+    int checked = 0;
+    for (const recording::Centroid& c : rec.centroids) {
+      const auto before = at.find({c.particle, c.frame - 1}), after = at.find({c.particle, c.frame + 1});
+      if (before == at.end() || after == at.end()) continue;
+      const recording::Centroid &a = *before->second, &b = *after->second;
+      // positions carry three decimals
+      EXPECT_NEAR(0.5 * (b.x - a.x), c.u, 0.01 + 0.05 * std::hypot(c.u, c.v));
+      EXPECT_NEAR(0.5 * (b.y - a.y), c.v, 0.01 + 0.05 * std::hypot(c.u, c.v));
+      EXPECT_NEAR(b.x - 2.0 * c.x + a.x, c.ax, 0.01 + 0.1 * std::hypot(c.ax, c.ay));
+      EXPECT_NEAR(b.y - 2.0 * c.y + a.y, c.ay, 0.01 + 0.1 * std::hypot(c.ax, c.ay));
+      if (o.flow == recording::Flow::SolidBody || o.flow == recording::Flow::LambOseen) {
+        EXPECT_GE((c.x - 320.0) * c.v - (c.y - 240.0) * c.u, 0.0);
+      }
+      ++checked;
+    }
+    EXPECT_GT(checked, 500);
+    const std::string truth = recording::truth_velocities_text(rec, 1e-4, 1e-3);
+    EXPECT_EQ(std::count(truth.begin(), truth.end(), '\n'), static_cast<long>(rec.centroids.size()) + 1);
+  }
+  EXPECT_THROW(recording::flow_named("whirl"), std::invalid_argument);
 }
 
 TEST(RecordingGenerator, ParameterFile) {

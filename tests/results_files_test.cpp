@@ -3,6 +3,7 @@
 // asking for them changes none of the specified files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -142,8 +143,8 @@ TEST(ResultFiles, TablesMatchTheReportsPointForPoint) {
   const Outcome o = run_configured(all_results(), s.dir.workdir());
   ASSERT_EQ(o.status, 0) << o.err;
   const auto points = table_rows(read_file(s.dir.workdir() + "/points.csv"),
-                                 "trajectory,point,frame,centroid,imaginary,x,y,x_fit,y_fit,speed_mps,angle_deg,"
-                                 "vx_mps,vy_mps,step_px");
+                                 "trajectory,point,frame,t_s,centroid,label,imaginary,x,y,x_fit,y_fit,u_mps,v_mps,"
+                                 "ax_mps2,ay_mps2,fit_speed_mps,fit_angle_deg,step_px");
   const std::vector<std::string> raw = lines_of(s.read(kRawData));
   std::vector<std::string> report = lines_of(s.read(kSpeedAngleReport));
   report.erase(report.begin(), report.begin() + 5);
@@ -154,6 +155,7 @@ TEST(ResultFiles, TablesMatchTheReportsPointForPoint) {
     std::int64_t points = 0, imaginary = 0;
     std::string last_frame, largest_step = "0";
     float length = 0.0f;
+    double u = 0.0, v = 0.0;
   };
   std::map<std::string, Track> tracks;
   std::int64_t bridged = 0;
@@ -161,43 +163,54 @@ TEST(ResultFiles, TablesMatchTheReportsPointForPoint) {
     const std::vector<std::string>& p = points[i];
     const std::vector<std::string> r = split(raw[i], ',');
     const std::vector<std::string> w = words(report[i]);
-    ASSERT_EQ(p.size(), 14u) << i;
-    const bool last = p[9].empty();
+    ASSERT_EQ(p.size(), 18u) << i;
+    const bool last = p[15].empty();
     ASSERT_EQ(r.size(), last ? 7u : 8u) << raw[i];
     ASSERT_EQ(w.size(), last ? 6u : 10u) << report[i];
     SCOPED_TRACE(raw[i]);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(p[static_cast<std::size_t>(k)], trim(r[static_cast<std::size_t>(k)]));
-    EXPECT_EQ(p[4], p[3][0] == '-' ? "1" : "0");
-    bridged += p[4] == "1";
-    EXPECT_EQ(as_field("F8.1", p[5]), trim(r[4]));
-    EXPECT_EQ(as_field("F8.1", p[6]), trim(r[5]));
-    EXPECT_EQ(as_field("F7.2", p[7]), w[4]);
-    EXPECT_EQ(as_field("F7.2", p[8]), w[5]);
+    for (std::size_t k : {0u, 1u, 2u}) EXPECT_EQ(p[k], trim(r[k]));
+    EXPECT_EQ(p[4], trim(r[3]));
+    EXPECT_EQ(std::stof(p[3]), static_cast<float>((std::stod(p[2]) - 1.0) * 0.001));
+    const bool imaginary = p[4][0] == '-';
+    EXPECT_EQ(p[6], imaginary ? "1" : "0");
+    // the generator numbers its lines from 1 in the label column
+    EXPECT_EQ(p[5], imaginary ? "" : p[4]);
+    bridged += imaginary;
+    EXPECT_EQ(as_field("F8.1", p[7]), trim(r[4]));
+    EXPECT_EQ(as_field("F8.1", p[8]), trim(r[5]));
+    EXPECT_EQ(as_field("F7.2", p[9]), w[4]);
+    EXPECT_EQ(as_field("F7.2", p[10]), w[5]);
+    // every trajectory has at least two measured points: a local velocity everywhere
+    ASSERT_FALSE(p[11].empty() || p[12].empty());
     Track& t = tracks[p[0]];
     ++t.points;
-    t.imaginary += p[4] == "1";
+    t.imaginary += imaginary;
     t.last_frame = p[2];
+    t.u += std::stod(p[11]);
+    t.v += std::stod(p[12]);
     if (last) {
-      for (std::size_t k = 9; k < 14; ++k) EXPECT_EQ(p[k], "");
+      for (std::size_t k = 15; k < 18; ++k) EXPECT_EQ(p[k], "");
       EXPECT_EQ(trim(r[6]), "");
       continue;
     }
-    EXPECT_EQ(as_field("F13.7", p[9]), trim(r[6]));
-    EXPECT_EQ(as_field("F13.7", p[10]), trim(r[7]));
-    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(as_field("F9.5", p[9 + k]), w[6 + k]);
-    // the step to the next point, at the positions as read
+    EXPECT_EQ(as_field("F13.7", p[15]), trim(r[6]));
+    EXPECT_EQ(as_field("F13.7", p[16]), trim(r[7]));
+    for (std::size_t k = 0; k < 2; ++k) EXPECT_EQ(as_field("F9.5", p[15 + k]), w[6 + k]);
+    // the step to the next point, at the positions as read; the local velocity points along it
     const std::vector<std::string>& next = points[i + 1];
-    const float dx = std::stof(next[5]) - std::stof(p[5]), dy = std::stof(next[6]) - std::stof(p[6]);
-    EXPECT_EQ(std::stof(p[13]), std::sqrt(dx * dx + dy * dy));
-    t.length = t.length + std::stof(p[13]);
-    if (std::stof(p[13]) > std::stof(t.largest_step)) t.largest_step = p[13];
+    const float dx = std::stof(next[7]) - std::stof(p[7]), dy = std::stof(next[8]) - std::stof(p[8]);
+    EXPECT_EQ(std::stof(p[17]), std::sqrt(dx * dx + dy * dy));
+    EXPECT_GT(std::stod(p[11]) * dx + std::stod(p[12]) * dy, 0.0);
+    t.length = t.length + std::stof(p[17]);
+    if (std::stof(p[17]) > std::stof(t.largest_step)) t.largest_step = p[17];
   }
   EXPECT_GT(bridged, 0) << "the recording should make imaginary points";
 
   // one row per trajectory, with the values of the average reports
   const auto rows = table_rows(read_file(s.dir.workdir() + "/tracks.csv"),
                                "trajectory,first_frame,last_frame,points,imaginary_points,length_px,speed_mps,"
-                               "angle_deg,fitted_speed_mps,fitted_angle_deg,largest_step_px,suspect");
+                               "angle_deg,fitted_speed_mps,fitted_angle_deg,largest_step_px,suspect,mean_u_mps,"
+                               "mean_v_mps");
   std::vector<std::string> average = lines_of(s.read(kAverageReport)), fitted = lines_of(s.read(kFittedAverageReport));
   ASSERT_EQ(rows.size(), tracks.size());
   ASSERT_EQ(rows.size() + 2, average.size());
@@ -205,7 +218,7 @@ TEST(ResultFiles, TablesMatchTheReportsPointForPoint) {
     const std::vector<std::string>& t = rows[k];
     const std::vector<std::string> a = words(average[k + 2]), f = words(fitted[k + 2]);
     SCOPED_TRACE(average[k + 2]);
-    ASSERT_EQ(t.size(), 12u);
+    ASSERT_EQ(t.size(), 14u);
     const Track& expected = tracks[t[0]];
     EXPECT_EQ(t[0], a[0]);
     EXPECT_EQ(t[1], a[1]);
@@ -219,6 +232,9 @@ TEST(ResultFiles, TablesMatchTheReportsPointForPoint) {
     EXPECT_EQ(as_field("F12.5", t[9]), f[3]);
     EXPECT_EQ(t[10], expected.largest_step);
     EXPECT_EQ(t[11], "0");
+    const auto n = static_cast<double>(expected.points);
+    EXPECT_NEAR(std::stod(t[12]), expected.u / n, 1e-6);
+    EXPECT_NEAR(std::stod(t[13]), expected.v / n, 1e-6);
   }
 }
 
@@ -227,17 +243,19 @@ TEST(ResultFiles, TablesMatchTheReportsPointForPoint) {
 // up by steps of 8, 11, 16, 23 and 30 pixels, each within the growth the descendant
 // search area allows (Acc_max = 0.5). The fastest search level (1 m/s at 0.1 mm per
 // pixel and 1 ms) lets a first descendant lie up to 10 pixels away, so steps above 20
-// pixels make A suspect.
-void write_hand_made(const RunDir& dir, bool speeding_up) {
+// pixels make A suspect. With b_backwards B moves along -x from the same first point.
+// The labels of the list run from 501.
+void write_hand_made(const RunDir& dir, bool speeding_up, bool b_backwards = false) {
   const float a_steady[] = {100, 108, 116, 124, 132, 140}, a_faster[] = {100, 108, 119, 135, 158, 188};
   const float* a = speeding_up ? a_faster : a_steady;
   std::string list = "label area x y particle frame\n", area = "Slice\tCount\tTotal Area\tAverage Size\tArea Fraction\n";
-  int label = 0;
+  int label = 500;
   for (int f = 1; f <= 6; ++f) {
     char line[128];
     std::snprintf(line, sizeof line, "%d 20 %.3f 100.000 1 %d\n", ++label, a[f - 1], f);
     list += line;
-    std::snprintf(line, sizeof line, "%d 20 %.3f 300.000 2 %d\n", ++label, 95.0 + 5.0 * f, f);
+    std::snprintf(line, sizeof line, "%d 20 %.3f 300.000 2 %d\n", ++label,
+                  b_backwards ? 105.0 - 5.0 * f : 95.0 + 5.0 * f, f);
     list += line;
     area += std::to_string(f) + "\t2\t40\t20\t0.01\n";
   }
@@ -262,7 +280,8 @@ TEST(ResultFiles, SuspectTrajectoryFlaggedOnlyWhenAStepIsTooLong) {
     ASSERT_EQ(o.status, 0) << o.err;
     const auto rows = table_rows(read_file(dir.workdir() + "/tracks.csv"),
                                  "trajectory,first_frame,last_frame,points,imaginary_points,length_px,speed_mps,"
-                                 "angle_deg,fitted_speed_mps,fitted_angle_deg,largest_step_px,suspect");
+                                 "angle_deg,fitted_speed_mps,fitted_angle_deg,largest_step_px,suspect,mean_u_mps,"
+                                 "mean_v_mps");
     ASSERT_EQ(rows.size(), 2u);
     std::vector<int> suspects;
     for (const auto& r : rows) {
@@ -279,6 +298,77 @@ TEST(ResultFiles, SuspectTrajectoryFlaggedOnlyWhenAStepIsTooLong) {
                                         std::to_string(suspects.size()) + ", listed in tracks.csv and summary.json"))
         << o.console;
   }
+}
+
+TEST(ResultFiles, PointsTableGivesTimesLabelsAndSignedLocalVelocities) {
+  RunDir dir;
+  write_hand_made(dir, false, true);
+  RunConfig c;
+  c.points_csv = "points.csv";
+  c.tracks_csv = "tracks.csv";
+  ASSERT_EQ(run_configured(c, dir.workdir()).status, 0);
+  const auto points = table_rows(read_file(dir.workdir() + "/points.csv"), kPointTableHeader);
+  ASSERT_EQ(points.size(), 12u);
+  for (const auto& p : points) {
+    SCOPED_TRACE(p[4]);
+    const int centroid = std::stoi(p[4]), frame = std::stoi(p[2]);
+    const std::vector<std::string> times{"0", "0.001", "0.002", "0.003", "0.004", "0.005"};
+    EXPECT_EQ(p[3], times.at(static_cast<std::size_t>(frame - 1)));
+    EXPECT_EQ(p[5], std::to_string(500 + centroid));
+    // A along +x at 8 pixels a frame, B along -x at 5: 0.8 and -0.5 m/s at 0.1 mm and 1 ms
+    const bool a = p[8] == "100";
+    EXPECT_NEAR(std::stod(p[11]), a ? 0.8 : -0.5, 1e-5);
+    EXPECT_NEAR(std::stod(p[12]), 0.0, 1e-5);
+    EXPECT_NEAR(std::stod(p[13]), 0.0, 1e-2);
+    EXPECT_NEAR(std::stod(p[14]), 0.0, 1e-2);
+  }
+  const auto tracks = table_rows(read_file(dir.workdir() + "/tracks.csv"), kTrackTableHeader);
+  ASSERT_EQ(tracks.size(), 2u);
+  for (const auto& t : tracks) {
+    const bool a = std::stof(t[5]) > 30.0f;
+    EXPECT_NEAR(std::stod(t[12]), a ? 0.8 : -0.5, 1e-5);
+    EXPECT_NEAR(std::stod(t[13]), 0.0, 1e-5);
+  }
+}
+
+// A solid-body vortex with Gaussian position noise of 0.1 pixels: the field's mean
+// velocities follow the rotation and its vorticity is twice the rotation rate. Only cells
+// well inside the circle the field holds count: particles that leave the field do not
+// come back, so near its edges the points of a cell crowd to one side of it and their
+// mean velocity is that of another place.
+TEST(ResultFiles, FlowFieldOfASolidBodyVortex) {
+  recording::Options o = small_recording(250, 200);
+  o.flow = recording::Flow::SolidBody;
+  o.noise_sd = 0.1;
+  Scenario s(o);
+  s.write();
+  RunConfig c;
+  c.field_csv = "field.csv";
+  c.field_svg = "field.svg";
+  c.field_svg_vorticity = true;
+  c.field_cell = 40.0;
+  ASSERT_EQ(run_configured(c, s.dir.workdir()).status, 0);
+  // 8 pixels a frame at 240 pixels from the centre (320, 240); 0.1 mm per pixel, 1 ms
+  const double omega = 8.0 / 240.0 / 1e-3, metres_per_pixel = 1e-4;
+  const auto cells = table_rows(read_file(s.dir.workdir() + "/field.csv"), kFieldTableHeader);
+  ASSERT_EQ(cells.size(), 16u * 12u);
+  double error2 = 0.0, speed2 = 0.0;
+  int vortical = 0;
+  for (const auto& r : cells) {
+    const double x = std::stod(r[0]) - 320.0, y = std::stod(r[1]) - 240.0;
+    if (std::stoi(r[2]) < 20 || r[3].empty() || std::hypot(x, y) > 200.0) continue;
+    const double u = -omega * y * metres_per_pixel, v = omega * x * metres_per_pixel;
+    error2 += (std::stod(r[3]) - u) * (std::stod(r[3]) - u) + (std::stod(r[4]) - v) * (std::stod(r[4]) - v);
+    speed2 += u * u + v * v;
+    if (r[7].empty() || std::hypot(x, y) > 160.0) continue;
+    ++vortical;
+    EXPECT_NEAR(std::stod(r[7]), 2.0 * omega, 0.05 * 2.0 * omega) << r[0] << ' ' << r[1];
+    EXPECT_NEAR(std::stod(r[8]), 0.0, 0.05 * 2.0 * omega) << r[0] << ' ' << r[1];
+  }
+  EXPECT_GT(vortical, 30);
+  EXPECT_LT(std::sqrt(error2 / speed2), 0.02);
+  const std::string picture = read_file(s.dir.workdir() + "/field.svg");
+  EXPECT_EQ(picture.substr(picture.size() - 7), "</svg>\n");
 }
 
 TEST(ResultFiles, TrackFilesTakeYAsReadOnRequest) {
@@ -392,16 +482,16 @@ TEST(ResultFiles, PictureHoldsOnePathPerTrajectory) {
   const std::size_t trajectories = lines_of(s.read(kAverageReport)).size() - 2;
   EXPECT_EQ(svg_report(s.dir.workdir() + "/tracks.svg"), std::to_string(trajectories) + " 0 0\n");
 
-  // the hand-made recording: A dashed when suspect; B's first point drawn where the
-  // vertical axis puts it
+  // the hand-made recording: A dashed when suspect; B's first point drawn at y as read
+  // (downwards, as in the images) whatever the track files take, upwards when flipped
   const struct {
     bool speeding_up, mdf_y_down, flip;
     const char* report;
     const char* b_start;
   } cases[] = {
-      {true, false, false, "2 1 0\n", "M100.0 180.0 "},
-      {false, false, false, "2 0 0\n", "M100.0 180.0 "},
-      {false, false, true, "2 0 0\n", "M100.0 300.0 "},
+      {true, false, false, "2 1 0\n", "M100.0 300.0 "},
+      {false, false, false, "2 0 0\n", "M100.0 300.0 "},
+      {false, false, true, "2 0 0\n", "M100.0 180.0 "},
       {false, true, false, "2 0 0\n", "M100.0 300.0 "},
       {false, true, true, "2 0 0\n", "M100.0 180.0 "},
   };

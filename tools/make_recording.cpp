@@ -36,6 +36,14 @@ const char kUsage[] =
     "  --accel A           speed change per frame of every particle, e.g. 0.01 (0)\n"
     "  --miss P            chance of a missed detection (gaps of one frame) (0)\n"
     "  --noise A           positional noise, up to A pixels in x and y      (0)\n"
+    "  --noise-sd S        Gaussian positional noise, standard deviation S  (0)\n"
+    "                      pixels in x and y, on top of --noise\n"
+    "  --flow NAME         move the particles with a flow: solid-body, lamb-oseen,\n"
+    "                      shear, oscillating (see tools/flows.h; scaled by --field and\n"
+    "                      --speed) and write DIR/truth_velocities.txt: the true u, v\n"
+    "                      (m/s) and ax, ay (m/s^2) of each centroid line, which\n"
+    "                      tools/score_velocities reads                      (none)\n"
+    "  --period P          period of the oscillating flow, frames           (100)\n"
     "  --crowding C        particle count at mid-run relative to N          (1)\n"
     "  --clutter N         centroids per frame belonging to no particle     (0)\n"
     "  --area A            pixels covered by one particle image             (20)\n"
@@ -146,6 +154,17 @@ int main(int argc, char** argv) {
       opt.miss_probability = number<double>(value(1), "--miss"), take(1);
     } else if (a == "--noise") {
       opt.noise = number<double>(value(1), "--noise"), take(1);
+    } else if (a == "--noise-sd") {
+      opt.noise_sd = number<double>(value(1), "--noise-sd"), take(1);
+    } else if (a == "--flow") {
+      try {
+        opt.flow = trajid::recording::flow_named(value(1));
+      } catch (const std::invalid_argument& e) {
+        usage_error(e.what());
+      }
+      take(1);
+    } else if (a == "--period") {
+      opt.flow_period = number<double>(value(1), "--period"), take(1);
     } else if (a == "--crowding") {
       opt.crowding = number<double>(value(1), "--crowding"), take(1);
     } else if (a == "--clutter") {
@@ -194,6 +213,8 @@ int main(int argc, char** argv) {
     }
     trajid::recording::write_run_directory(dir, rec, params);
     trajid::recording::write_truth(dir, rec);
+    if (opt.flow != trajid::recording::Flow::None)
+      trajid::recording::write_truth_velocities(dir, rec, pixel_size, frame_time);
     std::printf("%s: %zu centroids of %d particles in %d frames of %d x %d pixels (%d-column list)\n", dir.c_str(),
                 rec.centroids.size(), rec.particle_count, opt.frames, opt.width, opt.height, opt.columns);
     std::printf("run it with: cd %s/work && trajid </dev/null\n", dir.c_str());

@@ -42,7 +42,20 @@ struct Particle {
   double turn;     // radians per frame
   std::int32_t id;
   bool missed_last = false;
+  // in a flow: where and when it came in, and its motion in the current frame
+  double x_in = 0.0, y_in = 0.0, frame_in = 0.0;
+  Motion now;
 };
+
+FlowShape flow_shape(const Options& o) {
+  return {o.flow, static_cast<double>(o.width), static_cast<double>(o.height), o.min_speed, o.max_speed, o.flow_period};
+}
+
+// A standard normal number (Box-Muller, one of the pair).
+double gaussian(Random& rnd) {
+  const double a = 1.0 - rnd.unit(), b = rnd.unit();
+  return std::sqrt(-2.0 * std::log(a)) * std::cos(2.0 * kPi * b);
+}
 
 // Particles wanted in frame f.
 std::int32_t target_count(const Options& o, std::int32_t f) {
@@ -160,7 +173,8 @@ Recording generate(const Options& o) {
   if (!(o.min_speed >= 0.0 && o.max_speed >= o.min_speed))
     throw std::invalid_argument("speeds: 0 <= minimum <= maximum");
   if (!(o.acceleration > -1.0)) throw std::invalid_argument("the acceleration must lie above -1");
-  if (!(o.max_turn >= 0.0) || !(o.noise >= 0.0) || !(o.crowding >= 0.0) || o.clutter < 0)
+  if (!(o.flow_period > 0.0)) throw std::invalid_argument("the period of the flow must be positive");
+  if (!(o.max_turn >= 0.0) || !(o.noise >= 0.0) || !(o.noise_sd >= 0.0) || !(o.crowding >= 0.0) || o.clutter < 0)
     throw std::invalid_argument("turn, noise, crowding and clutter must not be negative");
   if (!(o.miss_probability >= 0.0 && o.miss_probability < 1.0))
     throw std::invalid_argument("the miss probability must lie in [0, 1)");
@@ -174,7 +188,13 @@ Recording generate(const Options& o) {
   std::vector<Centroid> frame_centroids;
 
   for (std::int32_t f = 1; f <= o.frames; ++f) {
-    if (f > 1) {
+    if (f > 1 && o.flow != Flow::None) {
+      for (Particle& p : active) {
+        p.now = flow_motion(flow_shape(o), p.x_in, p.y_in, p.frame_in, f);
+        p.x = p.now.x, p.y = p.now.y;
+      }
+      std::erase_if(active, [&](const Particle& p) { return !inside(o, p.x, p.y); });
+    } else if (f > 1) {
       for (Particle& p : active) {
         if (o.acceleration != 0.0) p.speed *= 1.0 + o.acceleration;
         p.heading += p.turn;
@@ -187,8 +207,12 @@ Recording generate(const Options& o) {
     while (static_cast<std::int32_t>(active.size()) > want)  // fewer particles: some leave the light sheet
       active.erase(active.begin() + rnd.below(static_cast<std::uint32_t>(active.size())));
     while (static_cast<std::int32_t>(active.size()) < want) {
-      Particle p = f == 1 ? anywhere(o, rnd) : entering(o, rnd);
+      Particle p = f == 1 || o.flow != Flow::None ? anywhere(o, rnd) : entering(o, rnd);
       p.id = ++rec.particle_count;
+      if (o.flow != Flow::None) {
+        p.x_in = p.x, p.y_in = p.y, p.frame_in = f;
+        p.now = flow_motion(flow_shape(o), p.x, p.y, f, f);
+      }
       active.push_back(p);
     }
 
@@ -202,7 +226,11 @@ Recording generate(const Options& o) {
         x = std::clamp(x + rnd.between(-o.noise, o.noise), 0.0, o.width - 0.001);
         y = std::clamp(y + rnd.between(-o.noise, o.noise), 0.0, o.height - 0.001);
       }
-      frame_centroids.push_back({f, x, y, p.id});
+      if (o.noise_sd > 0.0) {
+        x = std::clamp(x + o.noise_sd * gaussian(rnd), 0.0, o.width - 0.001);
+        y = std::clamp(y + o.noise_sd * gaussian(rnd), 0.0, o.height - 0.001);
+      }
+      frame_centroids.push_back({f, x, y, p.id, p.now.u, p.now.v, p.now.ax, p.now.ay});
     }
     for (std::int32_t k = 0; k < o.clutter; ++k) {
       const double x = rnd.unit() * o.width;
@@ -251,6 +279,21 @@ std::string truth_text(const Recording& rec) {
   for (const Centroid& c : rec.centroids) {
     append_int(out, c.particle);
     out += '\n';
+  }
+  return out;
+}
+
+std::string truth_velocities_text(const Recording& rec, double pixel_size, double time_between_frames) {
+  std::string out = "u_mps,v_mps,ax_mps2,ay_mps2\n";
+  const double speed = pixel_size / time_between_frames, acc = speed / time_between_frames;
+  char buf[128];
+  for (const Centroid& c : rec.centroids) {
+    if (c.particle == 0) {
+      out += ",,,\n";
+      continue;
+    }
+    std::snprintf(buf, sizeof buf, "%.9g,%.9g,%.9g,%.9g\n", c.u * speed, c.v * speed, c.ax * acc, c.ay * acc);
+    out += buf;
   }
   return out;
 }
@@ -395,6 +438,13 @@ void write_run_directory(const std::string& root, const Recording& rec, const Pa
 void write_truth(const std::string& root, const Recording& rec) {
   std::filesystem::create_directories(root);
   write_text(std::filesystem::path(root) / "truth.txt", truth_text(rec));
+}
+
+void write_truth_velocities(const std::string& root, const Recording& rec, double pixel_size,
+                            double time_between_frames) {
+  std::filesystem::create_directories(root);
+  write_text(std::filesystem::path(root) / "truth_velocities.txt",
+             truth_velocities_text(rec, pixel_size, time_between_frames));
 }
 
 }  // namespace trajid::recording

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/flows.h"
+
 namespace trajid::recording {
 
 struct Options {
@@ -32,6 +34,14 @@ struct Options {
   double miss_probability = 0.0;
   // Detected positions are off by up to this many pixels in x and in y (uniform).
   double noise = 0.0;
+  // Detected positions are off in x and in y by Gaussian noise of this standard deviation
+  // (pixels), on top of the uniform noise. 0 draws no random numbers for it.
+  double noise_sd = 0.0;
+  // A flow moving every particle (see flows.h), scaled by the field and the speed range;
+  // turn and acceleration are then unused, and particles that leave the field are
+  // replaced by new ones anywhere in it (they come into the light sheet).
+  Flow flow = Flow::None;
+  double flow_period = 100.0;  // frames, of the oscillating flow
   // Crowding: the particle count changes linearly to crowding x particles at mid-run and
   // back to particles at the last frame (above 1: a crowded middle stretch). 1: the
   // same count in every frame.
@@ -49,6 +59,9 @@ struct Centroid {
   std::int32_t frame;     // 1..frames
   double x, y;            // pixels, inside the field (written with 3 decimals)
   std::int32_t particle;  // the particle it belongs to, numbered from 1 as they appear
+  // the true motion at the true position (flows only): pixels per frame and per frame
+  // squared
+  double u = 0.0, v = 0.0, ax = 0.0, ay = 0.0;
 };
 
 struct Recording {
@@ -72,6 +85,12 @@ std::string centroid_list_text(const Recording& rec);
 // centroid list, in the same order, holding the particle the centroid belongs to, or 0
 // for clutter. Line k of this file answers for line k of the centroid list.
 std::string truth_text(const Recording& rec);
+
+// The true motion of the centroid list (recordings of a flow): a header line, then one
+// comma-separated line per data line of the centroid list, in the same order:
+// u_mps,v_mps,ax_mps2,ay_mps2 along +x and +y of the list's coordinates at the given
+// pixel size (metres) and time between frames (seconds); empty fields for clutter.
+std::string truth_velocities_text(const Recording& rec, double pixel_size, double time_between_frames);
 
 // The per-frame area table: a header line, then Slice, Count (the centroids of the
 // frame), Total Area, Average Size, Area Fraction (percent) for every frame.
@@ -110,6 +129,10 @@ void write_run_directory(const std::string& root, const Recording& rec, const Pa
 // Writes truth_text(rec) to root/truth.txt, beside the run directory's two directories
 // (the run reads nothing there). Throws std::runtime_error when it cannot be written.
 void write_truth(const std::string& root, const Recording& rec);
+
+// Writes truth_velocities_text to root/truth_velocities.txt.
+void write_truth_velocities(const std::string& root, const Recording& rec, double pixel_size,
+                            double time_between_frames);
 
 // A number in plain decimal notation with no trailing zeros ("0.064", "5", "-0.25").
 std::string decimal(double v);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "analysis/palettes.h"
+#include "analysis/svg_drawing.h"
 #include "common/out_file.h"
 #include "common/table_text.h"
 
@@ -20,60 +21,6 @@ constexpr float kBarGap = 60.0f, kBarWidth = 18.0f, kBarLabels = 70.0f;
 constexpr float kHistogramGap = 80.0f, kHistogramHeight = 140.0f, kCaptionHeight = 80.0f;
 constexpr float kLargestField = 1000.0f;  // the field is drawn at most this wide and high
 constexpr const char* kNoColour = "808080";  // an average speed that is not a number
-
-std::string number(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
-
-// A round tick spacing (1, 2 or 5 times a power of ten) giving about eight ticks.
-double tick_step(double extent) {
-  if (!(extent > 0.0) || !std::isfinite(extent)) return 1.0;
-  const double raw = extent / 8.0;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  for (double m : {1.0, 2.0, 5.0})
-    if (m * power >= raw) return m * power;
-  return 10.0 * power;
-}
-
-void text_at(std::string& out, float x, float y, const char* anchor, const std::string& text) {
-  out += "<text x=\"";
-  append_tenths(out, x);
-  out += "\" y=\"";
-  append_tenths(out, y);
-  out += "\" text-anchor=\"";
-  out += anchor;
-  out += "\">";
-  append_xml_text(out, text);
-  out += "</text>\n";
-}
-
-void line_at(std::string& out, float x1, float y1, float x2, float y2) {
-  out += "<line x1=\"";
-  append_tenths(out, x1);
-  out += "\" y1=\"";
-  append_tenths(out, y1);
-  out += "\" x2=\"";
-  append_tenths(out, x2);
-  out += "\" y2=\"";
-  append_tenths(out, y2);
-  out += "\"/>\n";
-}
-
-void rect_at(std::string& out, float x, float y, float w, float h, const char* colour) {
-  out += "<rect x=\"";
-  append_tenths(out, x);
-  out += "\" y=\"";
-  append_tenths(out, y);
-  out += "\" width=\"";
-  append_tenths(out, w);
-  out += "\" height=\"";
-  append_tenths(out, h);
-  out += "\" fill=\"#";
-  out += colour;
-  out += "\"/>\n";
-}
 
 }  // namespace
 
@@ -111,10 +58,7 @@ TrackPicture::TrackPicture(OutFile& out, const Params& par, const TrajectoryAver
   out_.text(buf_);
 }
 
-float TrackPicture::drawn_y(float y) const {
-  const float row = options_.vertical == TrackVertical::AsRead ? y : par_.y_pixels - y;
-  return options_.flip ? par_.y_pixels - row : row;
-}
+float TrackPicture::drawn_y(float y) const { return options_.flip ? par_.y_pixels - y : y; }
 
 void TrackPicture::accept(const RealTrajectoryStore& st, std::int32_t traj_no) {
   const std::int32_t n = st.real_traj_length(traj_no);
@@ -166,26 +110,26 @@ void TrackPicture::finish(const RealTrajectoryStore& st) {
   for (double v = 0.0; v <= w + 1e-9; v += px_step) {
     const auto x = static_cast<float>(kLeft + v * scale_);
     line_at(b, x, kTop + fh, x, kTop + fh + 5.0f);
-    text_at(labels, x, kTop + fh + 18.0f, "middle", number(v));
+    text_at(labels, x, kTop + fh + 18.0f, "middle", svg_number(v));
   }
   for (double v = 0.0; v <= h + 1e-9; v += px_step) {
     const double row = options_.flip ? h - v : v;  // the drawn coordinate at this height
     const auto y = static_cast<float>(kTop + row * scale_);
     line_at(b, kLeft - 5.0f, y, kLeft, y);
-    text_at(labels, kLeft - 8.0f, y + 4.0f, "end", number(v));
+    text_at(labels, kLeft - 8.0f, y + 4.0f, "end", svg_number(v));
   }
   if (mm_per_pixel > 0.0 && std::isfinite(mm_per_pixel)) {
     const double mm_step = tick_step(std::max(w, h) * mm_per_pixel);
     for (double v = 0.0; v <= w * mm_per_pixel + 1e-9; v += mm_step) {
       const auto x = static_cast<float>(kLeft + v / mm_per_pixel * scale_);
       line_at(b, x, kTop - 5.0f, x, kTop);
-      text_at(labels, x, kTop - 9.0f, "middle", number(v));
+      text_at(labels, x, kTop - 9.0f, "middle", svg_number(v));
     }
     for (double v = 0.0; v <= h * mm_per_pixel + 1e-9; v += mm_step) {
       const double row = options_.flip ? h - v / mm_per_pixel : v / mm_per_pixel;
       const auto y = static_cast<float>(kTop + row * scale_);
       line_at(b, kLeft + fw, y, kLeft + fw + 5.0f, y);
-      text_at(labels, kLeft + fw + 8.0f, y + 4.0f, "start", number(v));
+      text_at(labels, kLeft + fw + 8.0f, y + 4.0f, "start", svg_number(v));
     }
   }
   b += "</g>\n";
@@ -207,7 +151,7 @@ void TrackPicture::finish(const RealTrajectoryStore& st) {
   for (int i = 0; i <= kScaledRanges; i += 10) {
     const float y = kTop + fh - static_cast<float>(i) * cell;
     const float v = i < kScaledRanges ? scaled_palette_threshold(i, low, high) : high;
-    text_at(b, bar_x + kBarWidth + 4.0f, y + 4.0f, "start", number(v) + (i == kScaledRanges ? "+" : ""));
+    text_at(b, bar_x + kBarWidth + 4.0f, y + 4.0f, "start", svg_number(v) + (i == kScaledRanges ? "+" : ""));
   }
   text_at(b, bar_x + kBarWidth / 2.0f, kTop - 9.0f, "middle", "m/s");
 
@@ -235,11 +179,11 @@ void TrackPicture::finish(const RealTrajectoryStore& st) {
   line_at(b, kLeft, hist_bottom, kLeft + fw, hist_bottom);
   line_at(b, kLeft, hist_top, kLeft, hist_bottom);
   b += "</g>\n";
-  text_at(b, kLeft - 8.0f, hist_top + 4.0f, "end", number(static_cast<double>(most)));
+  text_at(b, kLeft - 8.0f, hist_top + 4.0f, "end", svg_number(static_cast<double>(most)));
   text_at(b, kLeft - 8.0f, hist_bottom + 4.0f, "end", "0");
   for (int i = 0; i <= kScaledRanges; i += 10) {
     const float v = i < kScaledRanges ? scaled_palette_threshold(i, low, high) : high;
-    text_at(b, kLeft + static_cast<float>(i) * bin, hist_bottom + 16.0f, "middle", number(v));
+    text_at(b, kLeft + static_cast<float>(i) * bin, hist_bottom + 16.0f, "middle", svg_number(v));
   }
   text_at(b, kLeft + fw / 2.0f, hist_top - 6.0f, "middle", "trajectories by average speed (m/s)");
 

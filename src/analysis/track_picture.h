@@ -18,9 +18,8 @@ namespace trajid {
 class OutFile;
 
 struct PictureOptions {
-  // The vertical axis is that of the track files (the image rows, from the top); flip
-  // draws it the other way, increasing upwards.
-  TrackVertical vertical = TrackVertical::FromOtherEdge;
+  // The vertical axis is y as read, downwards as in the images, whatever the track files
+  // take; flip draws it increasing upwards.
   bool flip = false;
   std::string caption;  // a first caption line (the recording), plain text
 };

@@ -23,6 +23,10 @@ bool wants_steps(const RunConfig& c) {
   return !c.points_csv.empty() || !c.tracks_csv.empty() || !c.svg.empty() || !c.summary.empty();
 }
 
+bool wants_velocities(const RunConfig& c) {
+  return !c.points_csv.empty() || !c.tracks_csv.empty() || !c.field_csv.empty() || !c.field_svg.empty();
+}
+
 }  // namespace
 
 std::string result_path(const std::string& workdir, const std::string& path) {
@@ -34,27 +38,39 @@ void ResultFiles::open(const RunConfig& config) {
   open_result(points_file_, config, config.points_csv);
   open_result(tracks_file_, config, config.tracks_csv);
   open_result(picture_file_, config, config.svg);
+  open_result(field_file_, config, config.field_csv);
+  open_result(field_picture_file_, config, config.field_svg);
   open_result(summary_file_, config, config.summary);
 }
 
-void ResultFiles::start(const RunConfig& config, const Params& par, const AnalysisWork& analysis,
-                        const TrajectoryAverages& averages, float suspect_step, const std::string& caption,
-                        std::vector<RealTrajectoryConsumer*>& consumers) {
+void ResultFiles::start(const RunConfig& config, const Params& par, const CentroidTable& centroids,
+                        const AnalysisWork& analysis, const TrajectoryAverages& averages, float suspect_step,
+                        const std::string& caption, std::vector<RealTrajectoryConsumer*>& consumers) {
+  if (wants_velocities(config)) {
+    velocities_ = std::make_unique<TrajectoryVelocities>(par, config.velocity_window);
+    consumers.push_back(velocities_.get());
+  }
+  if (field_file_.is_open() || field_picture_file_.is_open()) {
+    field_ = std::make_unique<FlowField>(par, centroids.total_no_centroids, config.field_cell, config.field_min_samples,
+                                         *velocities_);
+    consumers.push_back(field_.get());
+    field_par_ = &par;
+    field_caption_ = caption;
+  }
   if (!wants_steps(config)) return;
   steps_.suspect_step = suspect_step;
   step_check_ = std::make_unique<StepCheck>(steps_);
   consumers.push_back(step_check_.get());
   if (points_file_.is_open()) {
-    points_ = std::make_unique<PointTable>(points_file_, analysis);
+    points_ = std::make_unique<PointTable>(points_file_, par, centroids, analysis, *velocities_);
     consumers.push_back(points_.get());
   }
   if (tracks_file_.is_open()) {
-    tracks_ = std::make_unique<TrackTable>(tracks_file_, analysis, averages, steps_);
+    tracks_ = std::make_unique<TrackTable>(tracks_file_, analysis, averages, steps_, *velocities_);
     consumers.push_back(tracks_.get());
   }
   if (picture_file_.is_open()) {
     PictureOptions options;
-    options.vertical = analysis.track_vertical;
     options.flip = config.svg_flip_y;
     options.caption = caption;
     picture_ = std::make_unique<TrackPicture>(picture_file_, par, averages, steps_, options);
@@ -64,6 +80,13 @@ void ResultFiles::start(const RunConfig& config, const Params& par, const Analys
 
 void ResultFiles::finish(const RunConfig& config, const RealTrajectoryStore& reals, OutFile& console) {
   if (picture_) picture_->finish(reals);
+  if (field_ && field_file_.is_open()) field_->write_table(field_file_);
+  if (field_ && field_picture_file_.is_open()) {
+    FieldPictureOptions options;
+    options.vorticity = config.field_svg_vorticity;
+    options.caption = field_caption_;
+    write_field_picture(field_picture_file_, *field_par_, *field_, options);
+  }
   std::string lists;
   for (const std::string* path : {&config.tracks_csv, &config.summary}) {
     if (path->empty()) continue;
@@ -79,8 +102,8 @@ void ResultFiles::finish(const RunConfig& config, const RealTrajectoryStore& rea
 }
 
 void ResultFiles::close() {
-  for (OutFile* f : {&points_file_, &tracks_file_, &picture_file_}) f->close();
-  for (OutFile* f : {&points_file_, &tracks_file_, &picture_file_}) f->commit();
+  for (OutFile* f : {&points_file_, &tracks_file_, &picture_file_, &field_file_, &field_picture_file_}) f->close();
+  for (OutFile* f : {&points_file_, &tracks_file_, &picture_file_, &field_file_, &field_picture_file_}) f->commit();
 }
 
 std::uintmax_t ResultFiles::partial_bytes() const {
@@ -91,7 +114,7 @@ std::uintmax_t ResultFiles::partial_bytes() const {
 
 int ResultFiles::close_partial() {
   int left = 0;
-  for (OutFile* f : {&points_file_, &tracks_file_, &picture_file_}) {
+  for (OutFile* f : {&points_file_, &tracks_file_, &picture_file_, &field_file_, &field_picture_file_}) {
     try {
       f->close();
     } catch (const FatalError&) {

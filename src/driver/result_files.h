@@ -1,16 +1,20 @@
 #pragma once
 // The result files a run writes for other programs when asked: the table of every point,
-// the table of trajectories and the picture, with the step check they and the run
-// summary share, and the console line naming the suspect trajectories.
+// the table of trajectories, the picture, and the flow field's table and picture, with
+// the step check and the local velocities they and the run summary share, and the
+// console line naming the suspect trajectories.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "analysis/field_picture.h"
+#include "analysis/flow_field.h"
 #include "analysis/point_table.h"
 #include "analysis/track_picture.h"
 #include "analysis/track_table.h"
 #include "analysis/trajectory_analysis.h"
 #include "analysis/trajectory_steps.h"
+#include "analysis/trajectory_velocities.h"
 #include "common/out_file.h"
 #include "data/params.h"
 #include "data/run_data.h"
@@ -28,11 +32,11 @@ class ResultFiles {
   void open(const RunConfig& config);
   // Before the search: the step check (when any result is asked for) and the writers, in
   // the order they must see each trajectory, appended to consumers (after the analysis).
-  void start(const RunConfig& config, const Params& par, const AnalysisWork& analysis,
+  void start(const RunConfig& config, const Params& par, const CentroidTable& centroids, const AnalysisWork& analysis,
              const TrajectoryAverages& averages, float suspect_step, const std::string& caption,
              std::vector<RealTrajectoryConsumer*>& consumers);
-  // After the run: the end of the picture, and the console line on the suspect
-  // trajectories when a file lists them.
+  // After the run: the end of the picture, the flow field's files, and the console line on
+  // the suspect trajectories when a file lists them.
   void finish(const RunConfig& config, const RealTrajectoryStore& reals, OutFile& console);
   // Flushes and closes the files, all but the summary, and gives them their own names
   // (they are written under temporary names, as the file set is).
@@ -48,9 +52,13 @@ class ResultFiles {
   const TrajectorySteps& steps() const { return steps_; }
 
  private:
-  OutFile points_file_, tracks_file_, picture_file_, summary_file_;
+  OutFile points_file_, tracks_file_, picture_file_, field_file_, field_picture_file_, summary_file_;
   TrajectorySteps steps_;
   std::unique_ptr<StepCheck> step_check_;
+  std::unique_ptr<TrajectoryVelocities> velocities_;
+  std::unique_ptr<FlowField> field_;
+  const Params* field_par_ = nullptr;
+  std::string field_caption_;
   std::unique_ptr<PointTable> points_;
   std::unique_ptr<TrackTable> tracks_;
   std::unique_ptr<TrackPicture> picture_;

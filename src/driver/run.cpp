@@ -221,7 +221,8 @@ void identify(RunState& run) {
   const float suspect_step = run.levels.empty() ? std::numeric_limits<float>::quiet_NaN()
                                                 : 2.0f * run.levels.back().r_max;
   std::vector<RealTrajectoryConsumer*> chain{&analysis};
-  run.results.start(run.config, run.par, run.analysis, data.averages, suspect_step, recording_caption(run), chain);
+  run.results.start(run.config, run.par, data.centroids, run.analysis, data.averages, suspect_step,
+                    recording_caption(run), chain);
   chain.insert(chain.end(), run.config.further_outputs.begin(), run.config.further_outputs.end());
   ConsumerChain consumers(std::move(chain));
   // trace lines keep their order only when everything runs on one thread

@@ -1,6 +1,7 @@
 #pragma once
 // A run of the program: the configuration main builds, the state the driver owns, and the
 // phases in the order of the run.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -52,8 +53,20 @@ struct RunConfig {
   std::string tracks_csv;
   std::string summary;
   std::string svg;
-  // The picture's vertical axis the other way than the track files'.
+  // The picture's vertical axis upwards (y as read increasing upwards) instead of as in
+  // the images (downwards).
   bool svg_flip_y = false;
+  // The flow field's table and picture, each written only when its path is set; the
+  // picture draws the vorticity under the arrows when asked.
+  std::string field_csv;
+  std::string field_svg;
+  bool field_svg_vorticity = false;
+  // The field's cell (input pixels) and the fewest velocities a cell needs for a mean;
+  // 0: the defaults (default_field_cell, kDefaultFieldMinSamples).
+  double field_cell = 0.0;
+  std::int32_t field_min_samples = 0;
+  // The width (frames) of the local velocity estimate; 0: kDefaultVelocityWindow.
+  std::int32_t velocity_window = 0;
   // The track files take y as read instead of y_pixels - y.
   bool mdf_y_down = false;
   // The version the run summary names.

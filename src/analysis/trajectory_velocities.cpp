@@ -1,0 +1,31 @@
+#include "analysis/trajectory_velocities.h"
+
+#include <algorithm>
+
+namespace trajid {
+
+TrajectoryVelocities::TrajectoryVelocities(const Params& par, std::int32_t window)
+    : seconds_per_frame_(static_cast<double>(par.time_between_frames)),
+      window_(window > 0 ? std::max(window, kMinVelocityWindow) : kDefaultVelocityWindow) {
+  metres_per_second_ = static_cast<double>(par.pixel_size) / seconds_per_frame_;
+}
+
+void TrajectoryVelocities::accept(const RealTrajectoryStore& st, std::int32_t traj_no) {
+  const std::int32_t n = st.real_traj_length(traj_no);
+  samples_.clear();
+  for (std::int32_t tt = 1; tt <= n; ++tt) {
+    const std::int32_t c = st.real_traj(traj_no, tt);
+    samples_.push_back({st.frame(c), st.x(c), st.y(c), c > 0});
+  }
+  estimate_local_motion(samples_, window_, estimates_);
+  const double per_second_squared = metres_per_second_ / seconds_per_frame_;
+  for (LocalEstimate& e : estimates_) {
+    e.u *= metres_per_second_;
+    e.v *= metres_per_second_;
+    e.ax *= per_second_squared;
+    e.ay *= per_second_squared;
+  }
+  traj_no_ = traj_no;
+}
+
+}  // namespace trajid
