@@ -34,6 +34,7 @@ const char kUsage[] =
     "  --turn R            largest change of direction per frame, radians   (0: straight)\n"
     "  --accel A           speed change per frame of every particle, e.g. 0.01 (0)\n"
     "  --miss P            chance of a missed detection (gaps of one frame) (0)\n"
+    "  --miss-run R        a miss lasts 1 to R frames                       (1)\n"
     "  --noise A           positional noise, up to A pixels in x and y      (0)\n"
     "  --crowding C        particle count at mid-run relative to N          (1)\n"
     "  --clutter N         centroids per frame belonging to no particle     (0)\n"
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
       opt.max_turn = number<double>(value(1), "--turn"), take(1);
     } else if (a == "--accel") {
       opt.acceleration = number<double>(value(1), "--accel"), take(1);
+    } else if (a == "--miss-run") {
+      opt.miss_run = number<std::int32_t>(value(1), "--miss-run"), take(1);
     } else if (a == "--miss") {
       opt.miss_probability = number<double>(value(1), "--miss"), take(1);
     } else if (a == "--noise") {
