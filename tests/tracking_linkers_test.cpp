@@ -13,7 +13,10 @@
 
 #include "driver/run.h"
 #include "test_support.h"
+#include "common/fatal.h"
 #include "tools/recording_generator.h"
+#include "tracking/gap_closing.h"
+#include "tracking_harness.h"
 #include "tracking/linker.h"
 
 namespace trajid {
@@ -78,7 +81,7 @@ Score score(const recording::Recording& rec, const Capture& run) {
 }
 
 // The run of a recording with the given linker; every trajectory as the consumers got it.
-Capture run_linker(const recording::Recording& rec, LinkerKind kind,
+Capture run_linker(const recording::Recording& rec, LinkerKind kind, const RefinedOptions& refined = {},
                    const std::vector<std::pair<const char*, const char*>>& params = {}) {
   recording::ParameterFile p = recording::ParameterFile::for_recording(rec);
   for (const auto& [name, value] : params) p.set(name, value);
@@ -92,6 +95,7 @@ Capture run_linker(const recording::Recording& rec, LinkerKind kind,
   std::FILE* console = std::tmpfile();
   config.console = console;
   config.linker.kind = kind;
+  config.linker.refined = refined;
   config.further_outputs = {&capture};
   const int status = run_program(config);
   std::fclose(console);
@@ -250,6 +254,77 @@ INSTANTIATE_TEST_SUITE_P(Linkers, EveryLinker, testing::Values(LinkerKind::Tree,
                          [](const testing::TestParamInfo<LinkerKind>& info) {
                            return info.param == LinkerKind::Tree ? std::string("Tree") : std::string("Refined");
                          });
+
+TEST(RefinedLinker, ClosesGapsOfSeveralMissedFrames) {
+  // frames 15 to 17 missed: the tree search bridges one frame at most
+  auto path = line(20, 50, 3, 0.5, 40);
+  for (int f = 14; f <= 16; ++f) path[static_cast<std::size_t>(f)].first = NAN;
+  const auto rec = hand_made({path, line(20, 150, 2.5, -0.4, 40)});
+  const Capture tree = run_linker(rec, LinkerKind::Tree);
+  EXPECT_EQ(score(rec, tree).whole, 1);
+
+  const Capture refined = run_linker(rec, LinkerKind::Refined);
+  expect_well_formed(refined);
+  EXPECT_EQ(score(rec, refined).whole, 2);
+  ASSERT_EQ(refined.trajectories.size(), 2u);
+  const bool first = rec.centroids.at(static_cast<std::size_t>(refined.trajectories[0][0].centroid - 1)).particle == 1;
+  const auto& t = refined.trajectories[first ? 0 : 1];
+  ASSERT_EQ(t.size(), 40u);
+  for (std::size_t k = 0; k < t.size(); ++k) EXPECT_EQ(t[k].centroid < 0, k >= 14 && k <= 16) << k;
+
+  // without gap closing and extension the refined linker leaves the pieces apart
+  RefinedOptions pieces;
+  pieces.join = false;
+  pieces.extend = false;
+  EXPECT_EQ(score(rec, run_linker(rec, LinkerKind::Refined, pieces)).whole, 1);
+}
+
+TEST(RefinedLinker, CutsOutAPointThatDepartsFromThePath) {
+  // twelve points on a line, the seventh four pixels off it
+  std::vector<test::C> points;
+  for (int f = 1; f <= 12; ++f) points.push_back({10.0f + 3.0f * f, f == 7 ? 24.0f : 20.0f, f});
+  test::TrackingHarness h;
+  h.load(points, 12);
+  HeldPath path;
+  for (int c = 1; c <= 12; ++c) {
+    h.data().status.status_centroid(c) = STATUS_IN_REAL_TRAJ;
+    path.push_back({c, h.data().centroids.point(c), c});
+  }
+  class Nothing : public RealTrajectoryConsumer {
+    void accept(const RealTrajectoryStore&, std::int32_t) override {}
+  } nothing;
+  TrajectorySink sink(h.data().reals, h.data().status, store_limits(h.par()), nothing);
+  std::vector<std::size_t> origin;
+  const std::vector<HeldPath> pieces = cut_departures({path}, 1.0, sink, origin);
+  // the point off the line and the one after it (its step departs twice as far) are cut
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(pieces[0].front().centroid, 1);
+  EXPECT_EQ(pieces[0].back().centroid, 6);
+  EXPECT_EQ(pieces[1].front().centroid, 9);
+  EXPECT_EQ(pieces[1].back().centroid, 12);
+  EXPECT_EQ(origin, (std::vector<std::size_t>{0, 0}));
+  EXPECT_EQ(h.data().status(7), STATUS_FREE);
+  EXPECT_EQ(h.data().status(8), STATUS_FREE);
+  EXPECT_TRUE(h.data().status.claimed(9));
+  // a straight path stays whole
+  path[6].at.y = 20.0f;
+  EXPECT_EQ(cut_departures({path}, 1.0, sink, origin).size(), 1u);
+}
+
+TEST(RefinedLinker, ComponentSettings) {
+  const RefinedOptions all = refined_options("");
+  EXPECT_TRUE(all.nearest && all.smoothest && all.cut && all.join && all.extend);
+  EXPECT_EQ(all.max_missed_frames, 3);
+  const RefinedOptions some = refined_options("nearest=0,smoothest=0,cut=0,join=0,extend=1,gaps=5");
+  EXPECT_FALSE(some.nearest || some.smoothest || some.cut || some.join);
+  EXPECT_TRUE(some.extend);
+  EXPECT_EQ(some.max_missed_frames, 5);
+  for (const char* bad : {"nearest", "join=2", "gaps=-1", "gaps=x", "fast=1"})
+    EXPECT_THROW(refined_options(bad), FatalError) << bad;
+  EXPECT_EQ(linker_kind("refined"), LinkerKind::Refined);
+  EXPECT_EQ(linker_kind("tree"), LinkerKind::Tree);
+  EXPECT_FALSE(linker_kind("Tree").has_value());
+}
 
 }  // namespace
 }  // namespace trajid

@@ -14,8 +14,8 @@ struct Motion {
   std::int64_t frame = 0;
 };
 
-// The point at index `from` with its velocity over up to three steps to a loaded centroid
-// before it (end) or after it (start).
+// The point at index `from` with its velocity to the loaded centroid three steps before
+// it (end) or after it (start), or the nearest loaded one beyond when that is imaginary.
 Motion motion_at(const HeldPath& p, std::size_t from, bool end) {
   Motion m;
   const PathPoint& a = p[from];
@@ -24,7 +24,7 @@ Motion motion_at(const HeldPath& p, std::size_t from, bool end) {
   m.frame = a.frame;
   std::size_t other = from;
   std::int32_t steps = 0;
-  for (std::size_t k = from; steps < 3;) {
+  for (std::size_t k = from; steps < 3 || p[k].centroid <= 0;) {
     if (end ? k == 0 : k + 1 >= p.size()) break;
     k = end ? k - 1 : k + 1;
     ++steps;

@@ -1,7 +1,6 @@
 #include "tracking/refined_linker.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 #include <numeric>
 
@@ -14,7 +13,7 @@ namespace {
 
 // A point that departs from the position its predecessors predict by more than this many
 // times the departure scale (the 95th percentile) is cut out.
-const double kCutDeparture = std::getenv("CUTF") ? std::atof(std::getenv("CUTF")) : 1.5;
+constexpr double kCutDeparture = 1.5;
 
 // The points of candidate n with their positions and frames.
 void candidate_path(const CandidateStore& candidates, const CentroidTable& centroids, std::int32_t n,
@@ -58,29 +57,40 @@ class HeldTrajectories : public CandidateChoice {
   // motion predicts, and appends every trajectory to the sink, in the order the first
   // piece of each was accepted.
   void hand_over(const IdentificationInput& in, const CentroidStatus& status, TrajectorySink& sink) {
-    const std::int32_t max_length = sink.limits().MAX_TRAJ_LENGTH;
-    const std::int32_t missed = options_.max_missed_frames;
     const double scale = departure_scale(paths_);
     std::vector<std::size_t> origin(paths_.size());
     std::iota(origin.begin(), origin.end(), 0);
     if (options_.cut) paths_ = cut_departures(paths_, kCutDeparture * scale, sink, origin);
-    std::vector<std::vector<std::size_t>> chains = chain_paths(paths_, options_.join ? missed : -1, max_length, scale);
-    auto first = [&origin](const std::vector<std::size_t>& chain) {
-      std::size_t o = origin[chain.front()];
-      for (const std::size_t i : chain) o = std::min(o, origin[i]);
-      return o;
-    };
-    std::stable_sort(chains.begin(), chains.end(), [&](const auto& a, const auto& b) { return first(a) < first(b); });
     const FreeCentroids free(in.centroids, in.frames, status, in.par.starting_frame);
-    for (const auto& chain : chains) {
-      HeldPath path = join_chain(paths_, chain);
-      if (options_.extend) extend_path(path, free, sink, missed, max_length, scale);
-      sink.append(path);
-    }
+    // an extended end can meet a start the first joining could not reach
+    for (int round = 0; round < 2; ++round) join_and_extend(free, sink, scale, origin);
+    for (const HeldPath& path : paths_) sink.append(path);
     paths_.clear();
   }
 
  private:
+  // The paths joined into chains and extended, in the order of the first piece of each.
+  void join_and_extend(const FreeCentroids& free, TrajectorySink& sink, double scale, std::vector<std::size_t>& origin) {
+    const std::int32_t max_length = sink.limits().MAX_TRAJ_LENGTH;
+    const std::int32_t missed = options_.max_missed_frames;
+    std::vector<std::vector<std::size_t>> chains = chain_paths(paths_, options_.join ? missed : -1, max_length, scale);
+    std::vector<std::pair<std::size_t, std::size_t>> order;  // first origin, chain
+    for (std::size_t k = 0; k < chains.size(); ++k) {
+      std::size_t o = origin[chains[k].front()];
+      for (const std::size_t i : chains[k]) o = std::min(o, origin[i]);
+      order.emplace_back(o, k);
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<HeldPath> joined;
+    origin.clear();
+    for (const auto& [o, k] : order) {
+      HeldPath& path = joined.emplace_back(join_chain(paths_, chains[k]));
+      if (options_.extend) extend_path(path, free, sink, missed, max_length, scale);
+      origin.push_back(o);
+    }
+    paths_ = std::move(joined);
+  }
+
   RefinedOptions options_;
   std::vector<HeldPath> paths_;
 };
