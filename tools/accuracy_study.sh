@@ -43,7 +43,7 @@ gen=$build/tools/make_recording
 
 # name | make_recording arguments (1024 x 1024 pixels, 0.1 mm pixels, 1 ms between frames)
 regimes=(
-  "slow|--particles 100 --frames 400 --speed 0.2 1 --noise 0.2 --seed 10"
+  "slow|--particles 100 --frames 400 --speed 0.2 1 --noise 0.2 --seed 10 --set TOTAL_NUMBER_REAL_TRAJS=20000"
   "sparse-slow|--particles 200 --frames 400 --speed 0.5 3 --noise 0.2 --seed 1"
   "sparse-fast|--particles 200 --frames 400 --speed 12 30 --noise 0.2 --seed 2"
   "p2000|--particles 2000 --frames 50 --speed 2 8 --turn 0.02 --noise 0.2 --seed 3"
@@ -58,8 +58,12 @@ regimes=(
 )
 
 run() {  # dir linker: trajid in dir/work; prints "precision recall whole runaway per_particle seconds"
-  (cd "$1/work" && /usr/bin/time -f '%U %S' -o ../time.txt "$trajid" --no-pause -q --linker "$2" </dev/null \
-    >../console.txt 2>../errors.txt)
+  if ! (cd "$1/work" && /usr/bin/time -f '%U %S' -o ../time.txt "$trajid" --no-pause -q --linker "$2" </dev/null \
+    >../console.txt 2>../errors.txt); then
+    echo "$1 ($2): $(head -1 "$1/errors.txt")" >&2
+    echo "failed - - - - -"
+    return
+  fi
   read -r p r w a pp _ <<<"$("$here/tools/score_links" "$1" --tsv)"
   echo "$p $r $w $a $pp $(awk '{print $1 + $2}' "$1/time.txt")"
 }

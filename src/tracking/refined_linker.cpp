@@ -62,6 +62,10 @@ class HeldTrajectories : public CandidateChoice {
     std::iota(origin.begin(), origin.end(), 0);
     if (options_.cut) paths_ = cut_departures(paths_, kCutDeparture * scale, sink, origin);
     const FreeCentroids free(in.centroids, in.frames, status, in.par.starting_frame);
+    // first by the free centroids of the frames next to their ends only, so that a path
+    // does not bridge missed frames to a centroid past the start of another one
+    if (options_.extend)
+      for (HeldPath& path : paths_) extend_path(path, free, sink, 0, sink.limits().MAX_TRAJ_LENGTH, scale);
     // an extended end can meet a start the first joining could not reach
     for (int round = 0; round < 2; ++round) join_and_extend(free, sink, scale, origin);
     for (const HeldPath& path : paths_) sink.append(path);
