@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstdio>
+#include <string_view>
 #include <filesystem>
 
 #include "help_text.h"
@@ -11,11 +13,114 @@
 
 namespace trajid {
 
+namespace {
+
+CommandLine usage_error(const CLI::App& app, const std::string& what) {
+  std::fprintf(stderr, "trajid: %s\n%sRun trajid --help for the whole help.\n", what.c_str(),
+               CLI::Formatter().make_usage(&app, "trajid").c_str());
+  CommandLine cl;
+  cl.action = CommandLine::Action::Exit;
+  cl.exit_status = 2;
+  return cl;
+}
+
+// WIDTHxHEIGHT, each from 1 to 1000000000.
+bool read_image_size(const std::string& text, TableOptions& table) {
+  const std::size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  auto whole = [](std::string_view s, std::int32_t& v) {
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc() && end == s.data() + s.size() && v >= 1 && v <= 1000000000;
+  };
+  return whole(std::string_view(text).substr(0, x), table.width) &&
+         whole(std::string_view(text).substr(x + 1), table.height);
+}
+
+// The values of the options, before they are checked against each other.
+struct Options {
+  bool no_pause = false, quiet = false, suggest = false, write = false;
+  std::string workdir, init_dir, csv, image_size;
+  double pixel_size = 0.0;
+  CLI::Option* pixel_size_given = nullptr;
+};
+
+// The options of setting up and of checking a run directory.
+void add_setup_options(CLI::App& app, Options& o) {
+  app.add_option("--init", o.init_dir,
+                 "Create a run directory DIR: DIR/work beside DIR/trajectory_identification with its directories, a "
+                 "template parameter file and a README.txt; no run")
+      ->option_text("DIR");
+  app.add_option("--from-csv", o.csv,
+                 "With --init: fill the centroid list and the area table from a table of detections (trackpy, "
+                 "TrackMate spot table or ImageJ Results; comma, tab or semicolon separated) and fit the search "
+                 "parameters to its motion; positions become ImageJ's (centre of the first pixel at 0.5)")
+      ->option_text("FILE");
+  o.pixel_size_given = app.add_option("--pixel-size", o.pixel_size,
+                 "With --init: the size of one pixel in metres; converts a table in microns (or another length) to "
+                 "pixels, and sets the field of view of the parameter file")
+      ->option_text("METRES");
+  app.add_option("--image-size", o.image_size,
+                 "With --init: the frames' width and height in pixels (e.g. 640x480); without it --from-csv "
+                 "guesses them from the largest x and y")
+      ->option_text("WxH");
+  app.add_flag("--suggest", o.suggest,
+               "Propose search parameters (velocities, search angle, acceleration bounds, trajectory lengths) "
+               "measured from the centroids of the run directory, with the evidence; no run; not with --init");
+  app.add_flag("--write", o.write,
+               "With --suggest: put the proposed values into the parameter file, keeping the old one as NAME.bak "
+               "(or the next free NAME.bak.N)");
+}
+
+// The options that belong together, checked after parsing so that the help shows none of
+// the option library's notes on them; null when they fit.
+const char* misuse(const Options& o) {
+  const bool init = !o.init_dir.empty();
+  if (!o.csv.empty() && !init) return "--from-csv needs --init";
+  if (o.pixel_size_given->count() > 0 && !init) return "--pixel-size needs --init";
+  if (!o.image_size.empty() && !init) return "--image-size needs --init";
+  if (o.write && !o.suggest) return "--write needs --suggest";
+  if (o.suggest && init) return "--suggest and --init do not go together";
+  if (o.pixel_size_given->count() > 0 && !(o.pixel_size > 0.0 && o.pixel_size < 1.0))
+    return "--pixel-size takes the size of a pixel in metres, above 0 and below 1 (e.g. 6.5e-6)";
+  return nullptr;
+}
+
+// What the checked options ask for.
+CommandLine command_of(const Options& o, CommandLine cl) {
+  if (!o.init_dir.empty()) {
+    cl.action = CommandLine::Action::Init;
+    // -C applies to every relative path
+    const std::filesystem::path dir(o.init_dir);
+    cl.init.dir = dir.is_relative() && !o.workdir.empty() ? (std::filesystem::path(o.workdir) / dir).string()
+                                                          : o.init_dir;
+    cl.init.detections = o.csv;
+    cl.init.table.pixel_size = o.pixel_size;
+    return cl;
+  }
+  if (o.suggest) {
+    cl.action = CommandLine::Action::Suggest;
+    cl.suggest.workdir = o.workdir;
+    cl.suggest.write = o.write;
+    return cl;
+  }
+  cl.config.workdir = o.workdir;
+  cl.config.program_version = TRAJID_VERSION;
+  cl.config.pause = !o.no_pause;
+  cl.config.pause_prompt = !o.no_pause;
+  cl.config.pause_input = stdin;
+  cl.config.console = stdout;
+  // every line reaches standard output as it is written, whatever it is (a pipe, a file)
+  cl.config.flush_console_lines = true;
+  cl.config.quiet = o.quiet;
+  cl.config.progress_display = o.quiet && isatty(STDERR_FILENO) != 0 ? stderr : nullptr;
+  return cl;
+}
+
+}  // namespace
+
 CommandLine parse_command_line(int argc, char** argv) {
   CommandLine cl;
-  bool no_pause = false, quiet = false, suggest = false, write = false;
-  std::string workdir, init_dir, csv;
-
+  Options o;
   CLI::App app("trajid: links particle centroids of successive frames into trajectories and reports their "
                "kinematics.\nWithout options it runs in the working directory, which must sit beside "
                "trajectory_identification/.",
@@ -23,29 +128,14 @@ CommandLine parse_command_line(int argc, char** argv) {
   app.set_help_flag("-h,--help", "Show this help and exit");
   app.set_version_flag("--version", std::string("trajid ") + TRAJID_VERSION + " (" + TRAJID_BUILD_TYPE + " build)",
                        "Show the version and the build type and exit");
-  app.add_option("-C,--workdir", workdir, "Run as if started in DIR (the directory beside trajectory_identification/)")
+  app.add_option("-C,--workdir", o.workdir,
+                 "Run as if started in DIR (the directory beside trajectory_identification/)")
       ->option_text("DIR");
-  app.add_flag("--no-pause", no_pause, "Do not wait for Enter after the capacity values");
-  app.add_flag("-q,--quiet", quiet,
+  app.add_flag("--no-pause", o.no_pause, "Do not wait for Enter after the capacity values (and show no prompt)");
+  app.add_flag("-q,--quiet", o.quiet,
                "Show only the parameter echo, warnings, errors and the final statistics (files are written the same); "
                "on a terminal, a one-line progress display on standard error");
-  CLI::Option* init = app.add_option("--init", init_dir,
-                                     "Create a run directory DIR: DIR/work beside DIR/trajectory_identification with "
-                                     "its directories, a template parameter file and a README.txt; no run")
-                          ->option_text("DIR");
-  app.add_option("--from-csv", csv,
-                 "With --init: fill the centroid list and the area table from a table of detections (header row; "
-                 "comma or tab separated; columns x|POSITION_X, y|POSITION_Y, frame|slice)")
-      ->option_text("FILE")
-      ->needs(init);
-  CLI::Option* suggest_flag =
-      app.add_flag("--suggest", suggest,
-                   "Propose search parameters (velocities, search angle, acceleration bounds, trajectory lengths) "
-                   "measured from the centroids of the run directory, with the evidence; no run");
-  app.add_flag("--write", write,
-               "With --suggest: put the proposed values into the parameter file, keeping the old one as NAME.bak")
-      ->needs(suggest_flag);
-  suggest_flag->excludes(init);
+  add_setup_options(app, o);
   RunConfig& c = cl.config;
   app.add_option("--csv", c.points_csv, "Table of every point of every real trajectory (CSV)")->option_text("FILE");
   app.add_option("--tracks-csv", c.tracks_csv, "Table of the real trajectories, suspect ones flagged (CSV)")
@@ -74,37 +164,12 @@ CommandLine parse_command_line(int argc, char** argv) {
     cl.action = CommandLine::Action::Exit;
     return cl;
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "trajid: %s\n%sRun trajid --help for the whole help.\n", e.what(),
-                 CLI::Formatter().make_usage(&app, "trajid").c_str());
-    cl.action = CommandLine::Action::Exit;
-    cl.exit_status = 2;
-    return cl;
+    return usage_error(app, e.what());
   }
-
-  if (!init_dir.empty()) {
-    cl.action = CommandLine::Action::Init;
-    // -C applies to every relative path
-    const std::filesystem::path dir(init_dir);
-    cl.init.dir = dir.is_relative() && !workdir.empty() ? (std::filesystem::path(workdir) / dir).string() : init_dir;
-    cl.init.detections = csv;
-    return cl;
-  }
-  if (suggest) {
-    cl.action = CommandLine::Action::Suggest;
-    cl.suggest.workdir = workdir;
-    cl.suggest.write = write;
-    return cl;
-  }
-  cl.config.workdir = workdir;
-  cl.config.program_version = TRAJID_VERSION;
-  cl.config.pause = !no_pause;
-  cl.config.pause_input = stdin;
-  cl.config.console = stdout;
-  // every line reaches standard output as it is written, whatever it is (a pipe, a file)
-  cl.config.flush_console_lines = true;
-  cl.config.quiet = quiet;
-  cl.config.progress_display = quiet && isatty(STDERR_FILENO) != 0 ? stderr : nullptr;
-  return cl;
+  if (const char* what = misuse(o)) return usage_error(app, what);
+  if (!o.image_size.empty() && !read_image_size(o.image_size, cl.init.table))
+    return usage_error(app, "--image-size takes WIDTHxHEIGHT in pixels, e.g. 640x480, not " + o.image_size);
+  return command_of(o, std::move(cl));
 }
 
 }  // namespace trajid

@@ -1,12 +1,25 @@
 #include "help_text.h"
 
+#include <vector>
+
 #include "data/output_files.h"
 #include "data/parameter_lines.h"
+#include "setup/detection_table.h"
 #include "setup/parameter_template.h"
 
 namespace trajid {
 
 namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t end = text.find('\n', pos);
+    out.push_back(text.substr(pos, end - pos));
+    pos = end == std::string::npos ? text.size() : end + 1;
+  }
+  return out;
+}
 
 std::string base_name(int id) {
   const std::string s = spelled_path(id);
@@ -39,6 +52,32 @@ constexpr FileNote kOutputNotes[] = {
      "one progress line per searched frame (frame, search velocity m/s, trajectories so far,\n"
      "      processor seconds), the speed statistics (minimum, maximum, mean) and the timing line"},
 };
+
+// How trajid --init --from-csv reads a table, with the tools' columns from the converter's table.
+std::string detection_tables_help() {
+  std::string t = R"(
+TABLES OF DETECTIONS (trajid --init DIR --from-csv FILE [--pixel-size METRES] [--image-size WxH])
+  The centroid list and the area table from a table another tool exported, and a parameter
+  file whose search values are fitted to the motion in it (as --suggest measures it; with too
+  few chains to measure, the template's, and the report says why). The header row's column
+  names, in this letter case, say whose table it is and how it is read:
+)";
+  for (const std::string& line : lines_of(table_schemes_text())) t += "    " + line + "\n";
+  t += R"~(  Rows of titles and units under the header are skipped; positions in a length unit (a
+  TrackMate table of a calibrated image says "(micron)") need --pixel-size to become pixels.
+  Positions are written in ImageJ's convention, the centre of the first pixel at 0.5: trackpy
+  and TrackMate count from 0 there, so their x and y gain 0.5. The first frame with detections
+  becomes frame 1 (the report says which table frame that is); empty frames after it stay.
+  A row's label is the tool's id, else an unnamed first column (trackpy's index, ImageJ's row
+  number), else its number among the data rows. The area column gives each centroid's area
+  (rounded) and each frame's Total Area, Average Size and, with --image-size, Area Fraction.
+  Comma, tab or semicolon separated (with a semicolon or tab, a decimal comma is read too),
+  quoted values, a UTF-8 byte-order mark and LF, CR LF or CR line ends are read. Without
+  --image-size the field is guessed from the largest x and y. Nothing is created when a row
+  cannot be read; the message names the row and the column.
+)~";
+  return t;
+}
 
 }  // namespace
 
@@ -93,6 +132,7 @@ INPUTS (trajectory_identification/input/)
     t += "        " + number + std::string(7 - number.size(), ' ') + names + (remark[0] == ':' ? "" : " ") +
          std::string(remark) + "\n";
   }
+  t += detection_tables_help();
   t += R"(
 OUTPUTS (trajectory_identification/output/)
 )";
@@ -108,19 +148,29 @@ OUTPUTS (trajectory_identification/output/)
       velocity, decay base, search angle, Acc_min, Acc_max); the traces when debugging is on.
 
 CONSOLE
-  The parameter echo, a memory estimate, a pause until Enter (--no-pause: none; standard input
-  at its end: none), one progress line per searched frame, the speed statistics and the
-  processor time of the search. Every line is written as it comes, also to a pipe or a file.
+  The parameter echo, a memory estimate, a pause until Enter (--no-pause: none, and no prompt;
+  standard input at its end: none), one progress line per searched frame, the speed statistics
+  and the processor time of the search. Every line is written as it comes, also to a pipe or a
+  file.
+  Warnings go to standard error as "trajid: warning: ..." (and into --summary); the files are
+  written as without them: a value line followed by a further number (a decimal comma: 0,001
+  reads as 0), a time between frames or pixel size that is zero or not finite,
+  number_of_columns other than 5 or 6, centroid-list lines that do not fit it, a run that
+  found no trajectory (with the likely causes).
 
 EXIT STATUS
   0  the run (or --init) finished
   1  it stopped with a message on standard error: a missing file or directory, a value it
-     cannot read (with its line), a capacity reached, not enough memory; --init: a table it
-     cannot read (with its row) or an input file that exists already
-  2  an unknown option or a stray argument
+     cannot read (with its line), a capacity reached, not enough memory, a file it cannot
+     write (with the system's reason: read-only file system, permission denied, no space left,
+     file too large), another run using the run directory (named; nothing is touched);
+     --init: a table it cannot read (with its row and column) or an input file that exists already
+  2  an unknown option, a stray argument, or options that do not go together
   129, 130, 143  ended by SIGHUP, SIGINT (Ctrl-C) or SIGTERM
   After a run that did not finish, every output file of the run before it is kept as it was; what
   the unfinished run wrote is left beside it as NAME.partial, which the next run removes.
+  One run at a time per run directory: a run holds trajectory_identification/.trajid.lock
+  (released by the system however the run ends); a second run, or --suggest --write, exits 1.
 
 ENVIRONMENT
   TRAJID_THREADS=1  fit, analyse and write each trajectory on the search's own thread (by

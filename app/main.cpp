@@ -1,6 +1,7 @@
 // trajid: links particle centroids of successive frames into trajectories and reports
 // their kinematics. Without options it runs in the working directory, which sits beside
 // trajectory_identification/; trajid --help tells the rest.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,9 @@
 #include "common/fatal.h"
 
 int main(int argc, char** argv) {
+  // a write beyond the file-size limit (ulimit -f) fails with EFBIG, which is reported,
+  // instead of ending the process
+  std::signal(SIGXFSZ, SIG_IGN);
   trajid::CommandLine cl = trajid::parse_command_line(argc, argv);
   switch (cl.action) {
     case trajid::CommandLine::Action::Exit: return cl.exit_status;

@@ -1,5 +1,7 @@
 #include "suggest_command.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,10 +11,12 @@
 #include "common/fatal.h"
 #include "common/free_form_reader.h"
 #include "common/out_file.h"
+#include "common/warnings.h"
 #include "data/output_files.h"
 #include "data/params.h"
 #include "data/run_data.h"
 #include "driver/parameter_file.h"
+#include "driver/run_lock.h"
 #include "input/centroid_list.h"
 #include "setup/parameter_suggestion.h"
 
@@ -20,23 +24,25 @@ namespace trajid {
 
 namespace {
 
-Params read_parameters(const std::string& path) {
+Params read_parameters(const std::string& path, Warnings& warnings) {
   FreeFormReader in;
   if (!in.open(path, path)) throw FatalError("cannot open " + path + " (missing file or directory)");
   OutFile echo;  // not opened: the echo goes nowhere
   Params par;
   read_params_opening(in);
-  read_params_capacities(in, echo, par);
-  read_params_rest(in, echo, par);
+  read_params_capacities(in, echo, par, &warnings);
+  read_params_rest(in, echo, par, &warnings);
   check_params(par, path);
   return par;
 }
 
-void read_centroids(const std::string& path, const Params& par, CentroidTable& table) {
+void read_centroids(const std::string& path, const Params& par, CentroidTable& table, Warnings& warnings) {
   FreeFormReader in;
   if (!in.open(path, path)) throw FatalError("cannot open " + path + " (missing file or directory)");
   const bool five = par.number_of_columns == 5;
-  const std::int64_t n = count_centroid_lines(in, five, nullptr);
+  ColumnCheck check;
+  const std::int64_t n = count_centroid_lines(in, five, nullptr, &check);
+  if (check.line != 0) warnings.add(check.message(path, par.number_of_columns));
   in.rewind();
   table.x.allocate("x", 0, n, false);
   table.y.allocate("y", 0, n, false);
@@ -61,14 +67,35 @@ void write_whole(const std::string& path, const std::string& text) {
   if (!out) throw FatalError("cannot write " + path);
 }
 
+// Keeps text in NAME.bak, or the first of NAME.bak.1, NAME.bak.2, ... that does not exist
+// (never replacing a file), and returns the name it took.
+std::string write_backup(const std::string& path, const std::string& text) {
+  for (int n = 0; n < 10000; ++n) {
+    const std::string backup = path + ".bak" + (n == 0 ? "" : "." + std::to_string(n));
+    std::FILE* f = std::fopen(backup.c_str(), "wbx");  // x: fails when the file exists
+    if (!f) {
+      if (errno == EEXIST) continue;
+      throw FatalError("cannot write " + backup + ": " + std::strerror(errno));
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !written) throw FatalError("cannot write " + backup + ": " + std::strerror(errno));
+    return backup;
+  }
+  throw FatalError("cannot write a backup of " + path + ": " + path + ".bak to .bak.9999 exist");
+}
+
 }  // namespace
 
 int suggest_parameters_for_run(const SuggestRequest& request, std::FILE* report, std::FILE* errors) {
   try {
+    RunLock lock;  // --write rewrites the parameter file: not while a run reads it
+    if (request.write)
+      if (const std::string busy = lock.acquire(request.workdir); !busy.empty()) throw FatalError(busy);
     const std::string param_path = shown_path(kParameterFile, request.workdir);
-    const Params par = read_parameters(param_path);
+    Warnings warnings(errors);
+    const Params par = read_parameters(param_path, warnings);
     CentroidTable table;
-    read_centroids(shown_path(kCentroidList, request.workdir), par, table);
+    read_centroids(shown_path(kCentroidList, request.workdir), par, table, warnings);
     const auto n = static_cast<std::size_t>(table.total_no_centroids);
     const CentroidColumns columns{{&table.x(0) + 1, n}, {&table.y(0) + 1, n}, {&table.frame_of_centroid(0) + 1, n}};
     const ParameterSuggestion s = suggest_parameters(columns, par);
@@ -78,8 +105,7 @@ int suggest_parameters_for_run(const SuggestRequest& request, std::FILE* report,
 
     const std::string old_text = read_whole(param_path);
     const std::string new_text = apply_suggestion(old_text, s);
-    const std::string backup = param_path + ".bak";
-    write_whole(backup, old_text);
+    const std::string backup = write_backup(param_path, old_text);
     write_whole(param_path, new_text);
     std::fprintf(report, "\nWrote the proposed values into %s; the file as it was is %s\n", param_path.c_str(),
                  backup.c_str());

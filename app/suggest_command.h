@@ -8,7 +8,7 @@ namespace trajid {
 
 struct SuggestRequest {
   std::string workdir;  // the working directory of the run (empty: the current one)
-  bool write = false;   // replace the values in the parameter file, keeping NAME.bak
+  bool write = false;   // replace the values in the parameter file, keeping NAME.bak (or NAME.bak.N)
 };
 
 // Reads the parameter file and the centroid list, prints what it measured and proposes

@@ -44,6 +44,9 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
                            "        43     number_of_columns"})
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   EXPECT_EQ(run_trajid_exe(dir.workdir(), "-h").out, help.out);
+  // the options that go together say so in their own words, not in the option library's notes
+  for (const char* note : {"Excludes:", "Needs:", "REQUIRED"})
+    EXPECT_EQ(help.out.find(note), std::string::npos) << note;
 
   const ProcessResult version = run_trajid_exe(dir.workdir(), "--version");
   EXPECT_EQ(version.status, 0);
@@ -55,7 +58,10 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
 TEST(CommandLine, UsageErrorsExitTwoWithTheUsageOnStandardError) {
   RunDir dir;
   for (const char* args : {"--bogus", "stray", "--from-csv detections.csv", "-C", "--quiet extra", "--write",
-                           "--suggest --init dir", "--linker nearest"}) {
+                           "--suggest --init dir", "--pixel-size 1e-6", "--image-size 64x48",
+                           "--init dir --pixel-size 0", "--init dir --pixel-size abc", "--init dir --image-size 64",
+                           "--init dir --image-size 0x48", "--init dir --image-size 64x48x2",
+                           "--linker nearest"}) {
     const ProcessResult r = run_trajid_exe(dir.workdir(), args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(r.out, "") << args;
@@ -78,7 +84,12 @@ TEST(CommandLine, OptionsChangeNoFile) {
       run_trajid_exe(elsewhere.dir.root(), "--no-pause -C " + quoted(elsewhere.dir.workdir()));
   ASSERT_EQ(moved.status, 0) << moved.err;
   expect_same_outputs(plain, elsewhere);
-  EXPECT_EQ(mask_times(moved.out), mask_times(reference.out));
+  // without the pause, without its prompt: the console lines are the same but for it
+  std::string without_prompt = reference.out;
+  const std::string prompt = "Press Enter to continue...\n";
+  ASSERT_NE(without_prompt.find(prompt), std::string::npos);
+  without_prompt.erase(without_prompt.find(prompt), prompt.size());
+  EXPECT_EQ(mask_times(moved.out), mask_times(without_prompt));
 
   Scenario quiet(busy_recording(5));
   quiet.params = plain.params;

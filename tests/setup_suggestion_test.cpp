@@ -153,7 +153,7 @@ std::vector<std::string> raw_lines(const std::string& text) {
 
 TEST(ParameterSuggestion, WritingChangesOnlyTheValueFields) {
   ParameterSuggestion s;
-  s.lines = {{12, {"777"}, ""}, {18, {"0.25", "0.125"}, ""}, {24, {"0.4"}, ""}};
+  s.lines = {{12, {"7777"}, ""}, {18, {"0.25", "0.125"}, ""}, {21, {"12.5"}, ""}, {24, {"0.45"}, ""}};
   ParameterTemplate t;
   std::string text = t.text();
   // a line with commas and tabs, and CR LF line ends
@@ -162,6 +162,7 @@ TEST(ParameterSuggestion, WritingChangesOnlyTheValueFields) {
   for (std::size_t i = 0; i < template_lines.size(); ++i) {
     std::string l = template_lines[i].substr(0, template_lines[i].size() - 1);
     if (i == 17) l = "\t0.2,0.1\tsearch angles";
+    if (i == 20) l = "10  exp_decay_base";
     text += l + "\r\n";
   }
   const std::string written = apply_suggestion(text, s);
@@ -169,9 +170,11 @@ TEST(ParameterSuggestion, WritingChangesOnlyTheValueFields) {
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < before.size(); ++i) {
     std::string expected = before[i];
-    if (i == 11) expected = "777" + before[i].substr(before[i].find(' '));
+    // a longer value takes a blank of the ones before the remark, which keeps its column
+    if (i == 11) expected = "7777" + before[i].substr(4);
     if (i == 17) expected = "\t0.25,0.125\tsearch angles\r\n";
-    if (i == 23) expected = "0.4" + before[i].substr(before[i].find(' '));
+    if (i == 20) expected = "12.5  exp_decay_base\r\n";  // no room: two blanks are left
+    if (i == 23) expected = "0.45" + before[i].substr(4);
     EXPECT_EQ(after[i], expected) << "line " << i + 1;
   }
 
@@ -202,14 +205,27 @@ TEST(ParameterSuggestion, SuggestWriteKeepsABackupAndTheFileReads) {
   ASSERT_EQ(written.status, 0) << written.err;
   EXPECT_EQ(read_file(param_file + ".bak"), old_text);
   const std::string new_text = read_file(param_file);
+  // a second and a third time: the first backup stays, each later one takes the next free name
+  write_file(param_file, "hand-made\n" + new_text.substr(new_text.find('\n') + 1));
+  const std::string hand_made = read_file(param_file);
+  ASSERT_EQ(run_trajid_exe(run.dir.workdir(), "--suggest --write").status, 0);
+  ASSERT_EQ(run_trajid_exe(run.dir.workdir(), "--suggest --write").status, 0);
+  EXPECT_EQ(read_file(param_file + ".bak"), old_text);
+  EXPECT_EQ(read_file(param_file + ".bak.1"), hand_made);
+  const ProcessResult third = run_trajid_exe(run.dir.workdir(), "--suggest --write");
+  EXPECT_NE(third.out.find(kParamName + std::string(".bak.3\n")), std::string::npos) << third.out;
+  write_file(param_file, new_text);
   EXPECT_NE(new_text, old_text);
-  // every line keeps its remark; the file reads as parameters of the same recording
+  // every line keeps its remark in its column; the file reads as parameters of the same recording
   const std::vector<std::string> before = lines_of(old_text), after = lines_of(new_text);
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < before.size(); ++i) {
-    const std::size_t remark = before[i].find("  ");
-    if (remark == std::string::npos) continue;
-    EXPECT_EQ(after[i].substr(after[i].find("  ")), before[i].substr(remark));
+    const std::size_t blanks = before[i].find("  ");
+    if (blanks == std::string::npos) continue;
+    const std::size_t remark = before[i].find_first_not_of(' ', blanks);
+    ASSERT_GE(after[i].size(), remark) << after[i];
+    EXPECT_EQ(after[i].substr(remark), before[i].substr(remark));
+    EXPECT_EQ(after[i].substr(remark - 2, 2), "  ") << after[i];
   }
   FreeFormReader in;
   in.open_text(new_text, "written");

@@ -213,6 +213,7 @@ bool FreeFormReader::open(const std::string& path, const std::string& display_na
   pos_ = end_ = 0;
   eof_ = after_return_ = false;
   line_no_ = record_line_ = 0;
+  rest_ = {};
   return true;
 }
 
@@ -225,6 +226,7 @@ void FreeFormReader::open_text(std::string text, const std::string& display_name
   eof_ = true;
   after_return_ = false;
   line_no_ = record_line_ = 0;
+  rest_ = {};
 }
 
 void FreeFormReader::close() {
@@ -253,6 +255,7 @@ void FreeFormReader::rewind() {
   }
   after_return_ = false;
   line_no_ = record_line_ = 0;
+  rest_ = {};
 }
 
 bool FreeFormReader::fill() {
@@ -362,6 +365,7 @@ void FreeFormReader::read(std::initializer_list<Slot> slots) {
   if (!next_line(line)) fail(ReadError::Kind::EndOfFile, 1, {}, true);
   record_line_ = line_no_;
   record_values_ = -1;
+  rest_ = {};
   std::size_t i = 0;
   bool after_value = false;
   bool blank_only = true;
@@ -427,6 +431,7 @@ void FreeFormReader::read(std::initializer_list<Slot> slots) {
     }
     if (done == count) {
       record_values_ = count;
+      rest_ = line.substr(k);
       return;
     }
   }
@@ -465,6 +470,7 @@ void FreeFormReader::read(std::initializer_list<Slot> slots) {
     }
     if (line[i] == '/') {  // the rest of the values keep what they held
       if (record_values_ < 0) record_values_ = idx;
+      rest_ = {};
       return;
     }
     std::size_t j = i;
@@ -487,9 +493,30 @@ void FreeFormReader::read(std::initializer_list<Slot> slots) {
     ++idx;
   }
   if (record_values_ < 0) record_values_ = count;
+  rest_ = repeat_left > 0 ? std::string_view{} : line.substr(i);
+}
+
+int FreeFormReader::count_numbers(std::string_view rest) {
+  int n = 0;
+  std::size_t i = 0;
+  while (true) {
+    while (i < rest.size() && is_blank(rest[i])) ++i;
+    if (i < rest.size() && rest[i] == ',') ++i;  // one separator between values
+    while (i < rest.size() && is_blank(rest[i])) ++i;
+    std::size_t j = i;
+    while (j < rest.size() && !ends_token(rest[j])) ++j;
+    const std::string_view tok = rest.substr(i, j - i);
+    float ignored = 0.0f;
+    // digits first: a remark that starts with a word such as "inf" is no number
+    const std::size_t first = tok.find_first_not_of("+-.");
+    if (first == std::string_view::npos || !is_digit(tok[first]) || parse_real(tok, ignored) != Parse::Ok) return n;
+    ++n;
+    i = j;
+  }
 }
 
 std::string FreeFormReader::read_chars(int n) {
+  rest_ = {};
   std::string_view line;
   if (!next_line(line)) fail(ReadError::Kind::EndOfFile, 1, {}, true);
   record_line_ = line_no_;

@@ -80,12 +80,20 @@ class FreeFormReader {
   // found on the line it started on (all of them when both lines are the same).
   long last_line() const { return line_no_; }
   int values_on_record_line() const { return record_values_; }
+  // How many numbers follow the values the last read took, on the last line it took
+  // values from (tokens that read as reals, up to the first that does not). A value
+  // written with a decimal comma leaves one: 0,001 reads as 0, and 001 follows it.
+  int numbers_after_values() const { return rest_.empty() ? 0 : count_numbers(rest_); }
+  // What the last read left of the last line it took values from (valid until the next
+  // read): a remark, or what numbers_after_values counts.
+  std::string_view rest_of_line() const { return rest_; }
   const std::string& name() const { return name_; }
 
  private:
   bool next_line(std::string_view& line);
   bool fill();
   void skip_line_feed_after_return();
+  static int count_numbers(std::string_view rest);
   [[noreturn]] void fail(ReadError::Kind kind, int value_index, std::string_view token, bool blank_only);
 
   std::FILE* stream_ = nullptr;
@@ -97,6 +105,7 @@ class FreeFormReader {
   long line_no_ = 0;
   long record_line_ = 0;
   int record_values_ = 0;
+  std::string_view rest_;  // into buf_
   std::string name_;
 };
 

@@ -10,6 +10,16 @@
 
 namespace trajid {
 
+namespace {
+
+// Ends the run with what failed and the system's reason (errno).
+[[noreturn]] void write_failed(const std::string& what) {
+  const int error = errno;
+  throw WriteError(what + ": " + std::strerror(error), error);
+}
+
+}  // namespace
+
 OutFile::~OutFile() {
   try {
     close();
@@ -46,9 +56,15 @@ void OutFile::commit() {
   close();
   if (partial_.empty()) return;
   if (std::rename(partial_.c_str(), final_.c_str()) != 0)
-    fatal("cannot give " + name_ + " its name (from " + partial_ + "): " + std::strerror(errno));
+    write_failed("cannot give " + name_ + " its name (from " + partial_ + ")");
   final_.clear();
   partial_.clear();
+}
+
+std::uintmax_t OutFile::partial_bytes() const {
+  struct stat st {};
+  if (partial_.empty() || ::stat(partial_.c_str(), &st) != 0) return 0;
+  return static_cast<std::uintmax_t>(st.st_size);
 }
 
 void OutFile::attach(std::FILE* stream, bool flush_each_line) {
@@ -110,11 +126,12 @@ void OutFile::flush() {
   const bool ok = n == used_ && (owned_ || std::fflush(stream_) == 0);
   used_ = 0;
   if (!ok) {
-    const std::string why = std::strerror(errno);
+    const int error = errno;
     std::FILE* s = stream_;
     stream_ = nullptr;
     if (owned_) std::fclose(s);
-    fatal("cannot write " + name_ + ": " + why);
+    errno = error;
+    write_failed("cannot write " + name_);
   }
 }
 
@@ -124,7 +141,7 @@ void OutFile::close() {
   if (owned_) {
     std::FILE* s = stream_;
     stream_ = nullptr;
-    if (std::fclose(s) != 0) fatal("cannot write " + name_ + ": " + std::strerror(errno));
+    if (std::fclose(s) != 0) write_failed("cannot write " + name_);
   }
   stream_ = nullptr;
 }

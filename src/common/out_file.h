@@ -1,6 +1,7 @@
 #pragma once
 // A buffered text output: a file of the run's file set or the console.
 // Lines are built in a reused buffer and go to the system in large blocks.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -10,9 +11,18 @@
 #include <string_view>
 
 #include "common/compiled_layout.h"
+#include "common/fatal.h"
 #include "common/layout.h"
 
 namespace trajid {
+
+// A write, flush, close or rename the system refused; error is its errno (ENOSPC, EFBIG,
+// EROFS, ...), whose text the message ends with.
+class WriteError : public FatalError {
+ public:
+  WriteError(const std::string& message, int error) : FatalError(message), error(error) {}
+  int error;
+};
 
 class OutFile {
  public:
@@ -30,8 +40,11 @@ class OutFile {
   bool open_partial(const std::string& path, const std::string& display_name);
   // Flushes and closes the file, and gives a file opened by open_partial its own name.
   void commit();
-  // The temporary name while the file is written under it; empty otherwise.
+  // The temporary name while the file is written under it, or after it was closed
+  // without commit(); empty otherwise.
   const std::string& partial_path() const { return partial_; }
+  // The size of the file under its temporary name on disk (0: none).
+  std::uintmax_t partial_bytes() const;
   // Writes to an already open stream (standard output) without owning it.
   void attach(std::FILE* stream, bool flush_each_line);
   bool is_open() const { return stream_ != nullptr; }

@@ -1,6 +1,9 @@
 #include "data/output_files.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 
 #include "common/fatal.h"
 #include "common/paths.h"
@@ -173,8 +176,10 @@ void FileSet::open_all(const std::string& workdir) {
     if (id <= kAreaTable) {
       if (!in[i].open(path, path)) fatal("cannot open " + path + " (missing file or directory)");
     } else {
-      if (!out[i].open_partial(path, path))
-        fatal("cannot open " + path + " (missing directory, or no permission to create the file)");
+      if (!out[i].open_partial(path, path)) {
+        const int error = errno;  // the system's reason: a missing or read-only directory, no permission
+        throw WriteError("cannot open " + path + " (" + std::strerror(error) + ")", error);
+      }
     }
   }
 }
@@ -184,6 +189,15 @@ void write_header(OutFile& out, FileId id) {
     if (line == nullptr) break;
     out.text(line);
   }
+}
+
+std::size_t header_bytes(FileId id) {
+  std::size_t bytes = 0;
+  for (const char* line : file_spec(id).header) {
+    if (line == nullptr) break;
+    bytes += std::strlen(line) + 1;
+  }
+  return bytes;
 }
 
 void FileSet::write_headers(HeaderTime when) {
@@ -197,19 +211,25 @@ void FileSet::write_closing_lines() {
 }
 
 void FileSet::close_all() {
-  std::string first_error;
+  std::exception_ptr first_error;
   auto guarded = [&](OutFile& f) {
     try {
       f.close();
-    } catch (const FatalError& e) {
-      if (first_error.empty()) first_error = e.what();
+    } catch (const FatalError&) {
+      if (!first_error) first_error = std::current_exception();
     }
   };
   for (OutFile& f : out) guarded(f);
   guarded(console);
   for (FreeFormReader& r : in) r.close();
-  if (!first_error.empty()) fatal(first_error);
+  if (first_error) std::rethrow_exception(first_error);
   for (OutFile& f : out) f.commit();
+}
+
+std::uintmax_t FileSet::partial_bytes() const {
+  std::uintmax_t bytes = 0;
+  for (const OutFile& f : out) bytes += f.partial_bytes();
+  return bytes;
 }
 
 int FileSet::close_all_partial() {

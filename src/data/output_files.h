@@ -76,6 +76,8 @@ const FileSpec& file_spec(int id);
 
 // The header lines of file #id, to out.
 void write_header(OutFile& out, FileId id);
+// How many characters those lines take, their line feeds included.
+std::size_t header_bytes(FileId id);
 
 // The path of file #id as the run spells it; "" outside 1 to 43.
 const char* spelled_path(int id);
@@ -94,7 +96,8 @@ struct FileSet {
   FreeFormReader& input(FileId id) { return in[static_cast<std::size_t>(id)]; }
   OutFile& operator[](FileId id) { return out[static_cast<std::size_t>(id)]; }
 
-  // Opens all 43 files in table order; the first that cannot be opened ends the run.
+  // Opens all 43 files in table order; the first that cannot be opened ends the run (an
+  // output with the system's reason, as a WriteError).
   // Relative paths start from workdir (empty: the working directory of the process).
   // Outputs are written under temporary names (partial_name) until close_all; those a
   // failed run left are removed first.
@@ -111,6 +114,8 @@ struct FileSet {
   // the files of the same names from before are left as they are. Returns how many
   // outputs were left so.
   int close_all_partial();
+  // What the outputs left under their temporary names take on disk, in bytes.
+  std::uintmax_t partial_bytes() const;
 };
 
 }  // namespace trajid

@@ -9,13 +9,19 @@ namespace trajid {
 
 class FreeFormReader;
 class OutFile;
+class Warnings;
 
 // The parameter file is read in three stretches, with its console echo; the run driver
 // writes the run-start banner after the first and the memory report and pause after the
-// second.
-void read_params_opening(FreeFormReader& in);                                  // lines 1, 2
-void read_params_capacities(FreeFormReader& in, OutFile& console, Params& par);  // lines 3 to 13
-void read_params_rest(FreeFormReader& in, OutFile& console, Params& par);        // lines 14 to 43
+// second. What is read as always but most likely not as meant goes to warnings (when
+// given): a value line with a further number after its values (a decimal comma), a time
+// between frames or a pixel size that is zero or not finite, number_of_columns other
+// than 5 or 6.
+void read_params_opening(FreeFormReader& in);  // lines 1, 2
+void read_params_capacities(FreeFormReader& in, OutFile& console, Params& par,
+                            Warnings* warnings = nullptr);  // lines 3 to 13
+void read_params_rest(FreeFormReader& in, OutFile& console, Params& par,
+                      Warnings* warnings = nullptr);  // lines 14 to 43
 
 // Values for which the search schedule never ends or is undefined, and fits the fit
 // storage cannot hold, stop the run here with a message naming the parameter and the

@@ -13,8 +13,10 @@ namespace {
 
 void open_result(OutFile& file, const RunConfig& config, const std::string& path) {
   if (path.empty()) return;
-  if (!file.open_partial(result_path(config.workdir, path), path))
-    fatal("cannot open " + partial_name(path) + ": " + std::strerror(errno));
+  if (!file.open_partial(result_path(config.workdir, path), path)) {
+    const int error = errno;
+    throw WriteError("cannot open " + partial_name(path) + ": " + std::strerror(error), error);
+  }
 }
 
 bool wants_steps(const RunConfig& c) {
@@ -79,6 +81,12 @@ void ResultFiles::finish(const RunConfig& config, const RealTrajectoryStore& rea
 void ResultFiles::close() {
   for (OutFile* f : {&points_file_, &tracks_file_, &picture_file_}) f->close();
   for (OutFile* f : {&points_file_, &tracks_file_, &picture_file_}) f->commit();
+}
+
+std::uintmax_t ResultFiles::partial_bytes() const {
+  std::uintmax_t bytes = 0;
+  for (const OutFile* f : {&points_file_, &tracks_file_, &picture_file_}) bytes += f->partial_bytes();
+  return bytes;
 }
 
 int ResultFiles::close_partial() {

@@ -39,6 +39,8 @@ class ResultFiles {
   void close();
   // After a failure: closes them under their temporary names; returns how many.
   int close_partial();
+  // What those take on disk, in bytes.
+  std::uintmax_t partial_bytes() const;
   // Open when the configuration names a summary; written and closed after the run.
   OutFile& summary_file() { return summary_file_; }
 

@@ -1,6 +1,10 @@
 #include "driver/run.h"
 
+#include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -18,6 +22,7 @@
 #include "driver/analysis_thread.h"
 #include "driver/parameter_file.h"
 #include "driver/progress_display.h"
+#include "driver/run_lock.h"
 #include "driver/run_summary.h"
 #include "input/area_table.h"
 #include "input/centroid_list.h"
@@ -77,12 +82,12 @@ void read_parameters(RunState& run) {
     f->line(banner_start, run.t0);
   }
 
-  read_params_capacities(param_file, console, run.par);
+  read_params_capacities(param_file, console, run.par, &run.warnings);
   memory_report(run.par, console, record);
-  console.text("Press Enter to continue...");
+  if (run.config.pause_prompt) console.text("Press Enter to continue...");
   console.flush();
   if (run.config.pause) wait_for_enter(run.config.pause_input);
-  read_params_rest(param_file, console, run.par);
+  read_params_rest(param_file, console, run.par, &run.warnings);
   check_params(run.par, run.files.paths[kParameterFile]);
 }
 
@@ -99,7 +104,7 @@ void read_inputs(RunState& run) {
                   debug ? &area_trace : nullptr);
   const CentroidListTrace list_trace{files[kCentroidCountingEcho], files[kCentroidEcho]};
   read_centroid_list(par, files.input(kCentroidList), progress, data.centroids, data.status,
-                     debug ? &list_trace : nullptr);
+                     debug ? &list_trace : nullptr, &run.warnings);
 
   progress.free({});
   progress.free({"Begin counting the number of centroids in each frame;"});
@@ -129,6 +134,37 @@ void announce_search(RunState& run) {
     console.free({"---- Creates very large output files. Run for min no frames necessary! ---"});
     console.free({});
   }
+}
+
+// Why a run found no trajectory, as far as the parameters and the centroids tell.
+std::string no_trajectory_causes(const RunState& run) {
+  const Params& par = run.par;
+  const CentroidTable& c = run.data.centroids;
+  std::string causes;
+  auto add = [&causes](const std::string& cause) { causes += (causes.empty() ? "" : "; ") + cause; };
+  std::int64_t frames = 0;
+  const Table<std::int32_t>& per_frame = run.data.frames.number_of_centroids_in_frame;
+  for (std::int64_t t = std::max<std::int64_t>(per_frame.lo(), 1); t <= per_frame.hi(); ++t) frames += per_frame(t) > 0;
+  if (!run.warnings.list().empty()) add("what the warnings above point out");
+  if (c.total_no_centroids == 0) add("the centroid list holds no centroid");
+  else if (frames < 2) add("all centroids of the analysed frames lie in one frame");
+  if (static_cast<std::int64_t>(par.number_of_frames_to_analyze) + 1 < par.min_traj_length_end)
+    add("fewer frames than the shortest trajectory has points (min_traj_length)");
+  const bool scaled = std::isfinite(par.time_between_frames) && par.time_between_frames != 0.0f &&
+                      std::isfinite(par.pixel_size) && par.pixel_size != 0.0f;
+  if (!scaled) {
+    add("time_between_frames or the pixel size is zero or not a finite number");
+  } else if (run.levels.empty()) {
+    add("no search level ran (max_search_velocity is below min_search_velocity)");
+  } else {
+    char reach[160];
+    std::snprintf(reach, sizeof reach, "%.3g pixels from frame to frame (max_search_velocity %g m/s)",
+                  static_cast<double>(run.levels.back().r_max), static_cast<double>(par.max_search_velocity));
+    add(std::string("search velocities too low for the steps: the fastest search level reaches ") + reach +
+        "; trajid --suggest measures the steps");
+    add("a wrong time_between_frames or field of view (lines 4 and 6), which turn the velocities into pixels");
+  }
+  return "no trajectory was found; likely causes: " + causes;
 }
 
 }  // namespace
@@ -207,8 +243,10 @@ void finish_run(RunState& run) {
   FileSet& files = run.files;
   const RunData& data = run.data;
   run.statistics = speed_statistics(data.reals, data.averages, files.console, files[kRecordedScreen]);
+  if (data.reals.traj_no == 0) run.warnings.add(no_trajectory_causes(run));
   run.class_tracks.finish(run.par, data.reals, data.averages, run.analysis.track_vertical, run.analysis.track_points,
                          class_track_outputs(files), run.analysis.track_colour);
+  run.class_tracks_written = true;
   files.write_closing_lines();
 
   audible_signal(1000, 500);
@@ -246,60 +284,114 @@ void run_trajid(RunState& run) {
   timed("result files", [](RunState& r) { r.results.finish(r.config, r.data.reals, r.files.console); });
 }
 
-int run_program(const RunConfig& config) {
-  const InterruptHandlers interrupts;
-  auto run = std::make_unique<RunState>(config);
+namespace {
+
+// How a run ended: its exit status, the message on standard error, and the system's error
+// number when a file could not be written.
+struct Outcome {
   int status = 0;
   std::string message;
+  int write_error = 0;
+};
+
+// Runs step; an exception that ends it becomes the outcome.
+template <class Step>
+void guarded(Outcome& o, Step&& step) {
   try {
-    run_trajid(*run);
+    step();
   } catch (const Interrupted& e) {
-    status = e.exit_status();
-    message = e.what();
+    o = {e.exit_status(), e.what(), 0};
+  } catch (const WriteError& e) {
+    o = {1, e.what(), e.error};
   } catch (const FatalError& e) {
-    status = 1;
-    message = e.what();
+    o = {1, e.what(), 0};
   } catch (const std::bad_alloc&) {
-    status = 1;
-    message = "not enough memory";
+    o = {1, "not enough memory", 0};
   } catch (const std::exception& e) {
-    status = 1;
-    message = std::string("internal error: ") + e.what();
+    o = {1, std::string("internal error: ") + e.what(), 0};
   }
+}
+
+// "840 bytes", "15.3 kB", "1.2 GB" (powers of 1000).
+std::string byte_size(std::uintmax_t bytes) {
+  if (bytes < 1000) return std::to_string(bytes) + " bytes";
+  const char* units[] = {"kB", "MB", "GB", "TB", "PB"};
+  double v = static_cast<double>(bytes) / 1000.0;
+  std::size_t u = 0;
+  while (v >= 999.95 && u + 1 < std::size(units)) v /= 1000.0, ++u;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f %s", v, units[u]);
+  return buf;
+}
+
+// The class tracks are written as the trajectories are analysed, but they belong to the
+// end of the run: a run that stops before leaves its class track files (closed) with their
+// header lines only.
+void cut_class_tracks(const RunState& run) {
+  if (run.class_tracks_written) return;
+  for (const ClassTrackFile& c : kClassTrackFiles) {
+    const std::string& path = run.files.out[static_cast<std::size_t>(c.file)].partial_path();
+    const std::uintmax_t header = header_bytes(c.file);
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::file_size(path, ec) > header && !ec)
+      std::filesystem::resize_file(path, header, ec);
+  }
+}
+
+// After a failure: the outputs stay under their temporary names, and standard error says
+// why, what was kept and, when the disk is full, what the temporary files take.
+void report_failure(RunState& run, const Outcome& o) {
+  const int left = run.files.close_all_partial() + run.results.close_partial();
+  cut_class_tracks(run);
+  std::fprintf(stderr, "trajid: %s\n", o.message.c_str());
+  if (left == 0) return;
+  std::fprintf(stderr,
+               "trajid: no output file was replaced: the files of the previous run are as they were, and the %d "
+               "this run wrote are left beside them as NAME.partial (the next run removes them)\n",
+               left);
+  if (o.write_error == ENOSPC || o.write_error == EDQUOT)
+    std::fprintf(stderr,
+                 "trajid: the %d NAME.partial files take %s; a run needs that much space and more beside the "
+                 "previous run's files\n",
+                 left, byte_size(run.files.partial_bytes() + run.results.partial_bytes()).c_str());
+}
+
+}  // namespace
+
+int run_program(const RunConfig& config) {
+  // a write beyond the file-size limit (ulimit -f) then fails with EFBIG, which the run
+  // reports, instead of ending the process
+  std::signal(SIGXFSZ, SIG_IGN);
+  RunLock lock;  // taken before any file is touched, held until the summary is written
+  if (const std::string busy = lock.acquire(config.workdir); !busy.empty()) {
+    std::fprintf(stderr, "trajid: %s\n", busy.c_str());
+    return 1;
+  }
+  const InterruptHandlers interrupts;
+  auto run = std::make_unique<RunState>(config);
+  Outcome o;
+  guarded(o, [&run] { run_trajid(*run); });
   // a signal can also end a wait for input early, which then looks like a read error
-  if (status != 0 && interrupt_signal() != 0) {
+  if (o.status != 0 && interrupt_signal() != 0) {
     const Interrupted e(interrupt_signal());
-    status = e.exit_status();
-    message = e.what();
+    o = {e.exit_status(), e.what(), 0};
   }
-  if (status == 0) {
-    try {
+  if (o.status == 0) {
+    guarded(o, [&run] {
       run->files.close_all();
       run->results.close();
-    } catch (const FatalError& e) {
-      status = 1;
-      message = e.what();
-    }
+    });
   }
-  int left = 0;
-  if (status != 0) {
-    left = run->files.close_all_partial() + run->results.close_partial();
-    std::fprintf(stderr, "trajid: %s\n", message.c_str());
-  }
-  if (left > 0)
-    std::fprintf(stderr,
-                 "trajid: no output file was replaced: the files of the previous run are as they were, and the %d "
-                 "this run wrote are left beside them as NAME.partial (the next run removes them)\n",
-                 left);
+  if (o.status != 0) report_failure(*run, o);
   if (!config.summary.empty()) {
     try {
-      write_run_summary(*run, status, message);
+      write_run_summary(*run, o.status, o.message);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "trajid: %s\n", e.what());
-      if (status == 0) status = 1;
+      if (o.status == 0) o.status = 1;
     }
   }
-  return status;
+  return o.status;
 }
 
 }  // namespace trajid

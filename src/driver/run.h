@@ -8,6 +8,7 @@
 #include "analysis/mtrackj.h"
 #include "analysis/statistics.h"
 #include "analysis/trajectory_analysis.h"
+#include "common/warnings.h"
 #include "data/output_files.h"
 #include "data/params.h"
 #include "data/run_data.h"
@@ -22,8 +23,9 @@ struct RunConfig {
   // The directory relative paths start from; empty: the working directory of the process.
   std::string workdir;
   // Whether the run waits after the capacity values until a line is read from
-  // pause_input (the prompt is shown either way).
+  // pause_input, and whether the console shows the prompt there (--no-pause: neither).
   bool pause = true;
+  bool pause_prompt = true;
   std::FILE* pause_input = stdin;
   // Console output; flush_console_lines flushes it after every line (main always does, so
   // that a pipe or a log file receives each line as it is written).
@@ -81,6 +83,9 @@ struct RunState {
   RunData data;
   AnalysisWork analysis;
   ClassTracks class_tracks;
+  // The class track files hold what the run writes to them after the search (a run that
+  // stops before cuts them back to their header lines).
+  bool class_tracks_written = false;
   // processor-time readings, seconds: run start and search start
   float t0 = 0.0f;
   float t2 = 0.0f;
@@ -91,6 +96,8 @@ struct RunState {
   SpeedStatistics statistics;       // set after the search
   std::vector<PhaseTime> phases;
   std::int64_t started_unix_seconds = 0;
+  // On standard error as they come, and in the run summary.
+  Warnings warnings{stderr};
 
  private:
   OutFile muted_;  // never opened: discards what it receives

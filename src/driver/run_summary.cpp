@@ -172,6 +172,7 @@ void write_run_summary(RunState& run, int status, const std::string& message) {
        {{"step_limit_px", real(steps.suspect_step)},
         {"count", steps.suspects.size()},
         {"trajectories", steps.suspects}}},
+      {"warnings", run.warnings.list()},
       {"phases", phases},
       {"peak_memory_bytes", peak_memory_bytes()},
       {"exit", {{"status", status}, {"message", message}}},

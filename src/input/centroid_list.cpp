@@ -88,7 +88,23 @@ struct DataLine {
 
 }  // namespace
 
-std::int64_t count_centroid_lines(FreeFormReader& in, bool five_columns, OutFile* echo) {
+void ColumnCheck::found(const FreeFormReader& in, int expected, std::int64_t data) {
+  line = in.record_line();
+  data_line = data;
+  values = in.values_on_record_line() < expected ? in.values_on_record_line()
+                                                 : expected + in.numbers_after_values();
+}
+
+std::string ColumnCheck::message(const std::string& file, std::int32_t number_of_columns) const {
+  const int read_as = number_of_columns == 5 ? 5 : 6;
+  return file + ": line " + std::to_string(line) + " (data line " + std::to_string(data_line) + ") holds " +
+         std::to_string(values) + " values, where number_of_columns (" + std::to_string(number_of_columns) +
+         ") reads " + std::to_string(read_as) + (values < read_as ? ": the rest are taken from the next line, so lines and centroids do not match"
+                                                                  : ": the values after them are ignored") +
+         " (the first such line; the parameter file's number_of_columns must fit the list)";
+}
+
+std::int64_t count_centroid_lines(FreeFormReader& in, bool five_columns, OutFile* echo, ColumnCheck* check) {
   // The row shows the last integer and the last real column read (frame and y), since
   // every column of a type is read into the same scratch value.
   static const Layout echo6(R"(I8,4X,I8,4X,F12.3,4X,F12.3,4X,F12.3,5X,I8,5X,I8)");
@@ -105,11 +121,12 @@ std::int64_t count_centroid_lines(FreeFormReader& in, bool five_columns, OutFile
         check_line(in, five_columns);  // without the echo the values are not converted
       } else if (five_columns) {
         in.read({iv, iv, rv, rv, iv});
-        if (echo) echo->line(echo5, {iv, iv, rv, rv, static_cast<float>(iv), count});
+        echo->line(echo5, {iv, iv, rv, rv, static_cast<float>(iv), count});
       } else {
         in.read({iv, iv, rv, rv, iv, iv});
-        if (echo) echo->line(echo6, {iv, iv, rv, rv, static_cast<float>(iv), iv, count});
+        echo->line(echo6, {iv, iv, rv, rv, static_cast<float>(iv), iv, count});
       }
+      if (check) check->look(in, five_columns ? 5 : 6, count);
     }
   } catch (const ReadError& e) {
     data_line_failed(in, e, count, five_columns);
@@ -159,19 +176,22 @@ struct FrameOrderFault {
 // out of order, which is returned in fault, so that the errors come in the order of the
 // two passes: an unreadable line first, then too many lines, then the frame order.
 std::int64_t count_and_load(FreeFormReader& in, bool five_columns, std::int64_t capacity, CentroidTable& st,
-                            CentroidStatus& status, std::optional<FrameOrderFault>& fault) {
+                            CentroidStatus& status, std::optional<FrameOrderFault>& fault, ColumnCheck& check) {
   read_header(in, 3);
   DataLine d;
   std::int32_t prev_frame = 1;
   std::int64_t count = 0;
+  const int columns = five_columns ? 5 : 6;
   try {
     while (!in.at_end()) {
       count_line(in, count);
       if (fault || count > capacity) {
         check_line(in, five_columns);
+        check.look(in, columns, count);
         continue;
       }
       d.read(in, five_columns);
+      check.look(in, columns, count);
       if (d.frame < prev_frame) {
         fault = FrameOrderFault{in.record_line(), count, prev_frame, d.frame};
         continue;
@@ -195,16 +215,18 @@ void finish_table(CentroidTable& st, std::int32_t n) {
 }
 
 void read_centroid_list(const Params& par, FreeFormReader& in, OutFile& console, CentroidTable& centroids,
-                        CentroidStatus& status, const CentroidListTrace* trace) {
+                        CentroidStatus& status, const CentroidListTrace* trace, Warnings* warnings) {
   const bool five_columns = par.number_of_columns == 5;
 
   console.free({"Counting total_no_centroids in the number_of_frames_to_analyze, which is:",
                 par.number_of_frames_to_analyze, "  frames"});
   // with the debugging echoes, which show each pass, in two passes
   std::optional<FrameOrderFault> fault;
+  ColumnCheck check;
   const std::int64_t count =
-      trace ? count_centroid_lines(in, five_columns, &trace->counting_echo)
-            : count_and_load(in, five_columns, par.TOTAL_NUMBER_OF_CENTROIDS, centroids, status, fault);
+      trace ? count_centroid_lines(in, five_columns, &trace->counting_echo, &check)
+            : count_and_load(in, five_columns, par.TOTAL_NUMBER_OF_CENTROIDS, centroids, status, fault, check);
+  if (check.line != 0) warn(warnings, check.message(in.name(), par.number_of_columns));
   console.free({"******************"});
   console.free({"Number of frames to be analyzed is", par.number_of_frames_to_analyze});
   console.free({"The total number of centroids is in all frames is", count});

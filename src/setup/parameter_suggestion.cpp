@@ -278,6 +278,29 @@ const std::string& line_names(int line, std::string& out) {
   return out;
 }
 
+// Puts values into the fields [begin, end) of a line; the blanks after the last value
+// stretch or shrink so that the remark after them keeps its column, leaving at least two
+// (or the one there was).
+void replace_values(std::string& line, const std::vector<std::pair<std::size_t, std::size_t>>& fields,
+                    const std::vector<std::string>& values) {
+  const std::size_t old_end = fields.back().second;
+  std::size_t remark = old_end;
+  while (remark < line.size() && line[remark] == ' ') ++remark;
+  const std::size_t blanks = remark - old_end;
+  const bool aligned = blanks > 0 && remark < line.size() && line[remark] != '\r' && line[remark] != '\n';
+  std::ptrdiff_t growth = 0;
+  for (std::size_t k = fields.size(); k-- > 0;) {
+    line.replace(fields[k].first, fields[k].second - fields[k].first, values[k]);
+    growth += static_cast<std::ptrdiff_t>(values[k].size()) -
+              static_cast<std::ptrdiff_t>(fields[k].second - fields[k].first);
+  }
+  if (!aligned) return;
+  const auto new_end = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(old_end) + growth);
+  const std::size_t fewest = std::min<std::size_t>(blanks, 2);
+  const std::size_t wanted = remark > new_end + fewest ? remark - new_end : fewest;
+  line.replace(new_end, blanks, wanted, ' ');
+}
+
 }  // namespace
 
 ParameterSuggestion suggest_parameters(const CentroidColumns& centroids, const Params& par) {
@@ -414,7 +437,7 @@ ParameterSuggestion suggest_parameters(const CentroidColumns& centroids, const P
   return s;
 }
 
-std::string suggestion_report(const ParameterSuggestion& s) {
+std::string suggestion_report(const ParameterSuggestion& s, SuggestionUse use) {
   std::string out;
   out += format("Motion measured on chains of five centroids in successive frames: %.0f centroids tried, %.0f with "
                 "one clear chain (%.1f %%), %.0f with two about equal; ",
@@ -435,7 +458,9 @@ std::string suggestion_report(const ParameterSuggestion& s) {
     out += "Too few chains to propose values: check the camera set-up and the centroid list.\n";
     return out;
   }
-  out += "\nProposed values (trajid --suggest --write puts them into the parameter file):\n";
+  out += use == SuggestionUse::Proposed
+             ? "\nProposed values (trajid --suggest --write puts them into the parameter file):\n"
+             : "\nValues written into the parameter file:\n";
   std::string names;
   for (const SuggestedLine& l : s.lines) {
     std::string values;
@@ -492,9 +517,7 @@ std::string apply_suggestion(std::string_view text, const ParameterSuggestion& s
   }
   for (const SuggestedLine& l : s.lines) {
     const auto fields = value_fields(l.line);
-    std::string& target = lines[static_cast<std::size_t>(l.line - 1)];
-    for (std::size_t k = fields.size(); k-- > 0;)
-      target.replace(fields[k].first, fields[k].second - fields[k].first, l.values[k]);
+    replace_values(lines[static_cast<std::size_t>(l.line - 1)], fields, l.values);
   }
   std::string out;
   out.reserve(text.size() + 64);

@@ -55,11 +55,15 @@ struct ParameterSuggestion {
 ParameterSuggestion suggest_parameters(const CentroidColumns& centroids, const Params& par);
 
 // What was measured (percentiles, a histogram of the steps) and each proposed line with
-// its evidence, for the console.
-std::string suggestion_report(const ParameterSuggestion& s);
+// its evidence, for the console: as proposed (--suggest) or as written into a new
+// parameter file.
+enum class SuggestionUse { Proposed, Written };
+std::string suggestion_report(const ParameterSuggestion& s, SuggestionUse use = SuggestionUse::Proposed);
 
 // The text of a parameter file with the values of the proposed lines replaced and every
-// other character kept (remarks, blanks, line ends). Throws std::invalid_argument when a
+// other character kept (remarks, blanks, line ends), except that the blanks after the
+// values stretch or shrink so that the remark keeps its column (as long as two blanks, or
+// the one there was, are left). Throws std::invalid_argument when a
 // value line of the file does not hold its values on its own line.
 std::string apply_suggestion(std::string_view parameter_file, const ParameterSuggestion& s);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <stdexcept>
+#include <type_traits>
+#include <variant>
 
 #include "common/table_text.h"
 #include "data/parameter_lines.h"
@@ -166,22 +168,49 @@ ParameterTemplate::ParameterTemplate() : values_(parameter_names().size()) {
 
 void ParameterTemplate::fit_recording(std::int32_t frames, std::int32_t x_pixels, std::int32_t y_pixels,
                                       std::int64_t centroids) {
-  const double pixel_size = std::stod(get("field_of_view_width")) / std::stod(get("x_pixels"));
   // a path can run one frame past the window (a gap bridged at its end), and is closed at
   // the longest trajectory
   const std::int64_t max_length = std::min<std::int64_t>(static_cast<std::int64_t>(frames) + 10, kLongestTrajectory);
   set("starting_frame", "1");
   set("number_of_frames_to_analyze", std::to_string(frames));
-  set("x_pixels", std::to_string(x_pixels));
-  set("y_pixels", std::to_string(y_pixels));
-  set("field_of_view_width", plain_decimal(x_pixels * pixel_size));
-  set("field_of_view_height", plain_decimal(y_pixels * pixel_size));
+  fit_field(x_pixels, y_pixels, 0.0);
   set("TOTAL_NUMBER_OF_CENTROIDS", std::to_string(std::max<std::int64_t>(centroids, 1)));
   // every real trajectory claims at least two centroids
   set("TOTAL_NUMBER_REAL_TRAJS", std::to_string(std::max<std::int64_t>(centroids / 2 + 1, 100)));
   set("MAX_TRAJ_LENGTH", std::to_string(max_length));
   set("max_traj_length_start", std::to_string(max_length));
   set("max_traj_length_end", std::to_string(max_length));
+}
+
+void ParameterTemplate::fit_field(std::int32_t x_pixels, std::int32_t y_pixels, double pixel_size) {
+  if (!(pixel_size > 0.0)) pixel_size = std::stod(get("field_of_view_width")) / std::stod(get("x_pixels"));
+  set("x_pixels", std::to_string(x_pixels));
+  set("y_pixels", std::to_string(y_pixels));
+  set("field_of_view_width", plain_decimal(x_pixels * pixel_size));
+  set("field_of_view_height", plain_decimal(y_pixels * pixel_size));
+}
+
+Params ParameterTemplate::params() const {
+  Params par;
+  std::size_t value = 0;
+  for (const ParameterLine& line : kParameterLines)
+    for (int k = 0; k < line.count; ++k) {
+      const std::string& text = values_[value++];
+      std::visit(
+          [&](auto slot) {
+            using T = std::remove_reference_t<decltype(par.*slot)>;
+            if constexpr (std::is_same_v<T, std::string>) {
+              par.*slot = text;
+            } else if (std::from_chars(text.data(), text.data() + text.size(), par.*slot).ec != std::errc()) {
+              throw std::logic_error("template value of " + std::string(line.values[static_cast<std::size_t>(k)].name) +
+                                     " is no number: " + text);
+            }
+          },
+          line.values[static_cast<std::size_t>(k)].slot);
+    }
+  // as the parameter reader derives it
+  par.pixel_size = par.field_of_view_width / par.x_pixels;
+  return par;
 }
 
 void ParameterTemplate::set(std::string_view name, std::string value) { values_[index_of(name)] = std::move(value); }

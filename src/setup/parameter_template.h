@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/params.h"
+
 namespace trajid {
 
 // The values of a typical recording: 1000 frames a second, 0.1 mm pixels, particle
@@ -21,12 +23,19 @@ class ParameterTemplate {
   // pixel size), and capacities that hold it.
   void fit_recording(std::int32_t frames, std::int32_t x_pixels, std::int32_t y_pixels, std::int64_t centroids);
 
+  // A field of x_pixels by y_pixels; the field of view from pixel_size (metres), or from
+  // the template's pixel size when pixel_size is 0.
+  void fit_field(std::int32_t x_pixels, std::int32_t y_pixels, double pixel_size);
+
   // Throws std::invalid_argument for a name that is not a parameter.
   void set(std::string_view name, std::string value);
   const std::string& get(std::string_view name) const;
 
   // The 43 lines of the file.
   std::string text() const;
+
+  // The values as a run reads them, with the pixel size derived from the field.
+  Params params() const;
 
  private:
   std::vector<std::string> values_;  // in the order of the parameter names

@@ -11,6 +11,7 @@
 #include "common/paths.h"
 #include "data/output_files.h"
 #include "setup/detection_table.h"
+#include "setup/fitted_parameters.h"
 #include "setup/parameter_template.h"
 
 namespace trajid {
@@ -50,7 +51,7 @@ std::string readme_text() {
          "      search velocities (line 16) against the recording; each line says what it holds.\n"
          "\n"
          "trajid --init DIR --from-csv TABLE writes the first two from a table of detections\n"
-         "(trackpy, TrackMate or ImageJ Results; x and y must be in pixels).\n"
+         "(trackpy, TrackMate or ImageJ Results) and fits the search parameters to its motion.\n"
          "\n"
          "Run:\n"
          "  trajid -C work --no-pause      (from this directory), or: cd work && trajid\n"
@@ -72,62 +73,87 @@ void write_text(const fs::path& path, const std::string& text) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+// What --init writes and reports, all made before anything is created.
+struct Plan {
+  std::vector<std::pair<std::string, std::string>> files;  // as the file table spells them
+  std::string report;                                      // after "Created DIR"
+};
+
+std::string read_table(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The inputs from a table of detections and a parameter file fitted to them.
+Plan plan_from_table(const InitRequest& request) {
+  const DetectionTable table =
+      read_detection_table(read_table(request.detections), request.detections, request.table);
+  ParameterTemplate params;
+  params.fit_recording(static_cast<std::int32_t>(table.last_frame), table.width, table.height, table.rows);
+  if (request.table.pixel_size > 0.0) params.fit_field(table.width, table.height, request.table.pixel_size);
+  const FittedParameters fitted = fit_parameters(table.detections, params);
+  Plan plan;
+  plan.files.emplace_back(spelled_path(kCentroidList), centroid_list_of(table));
+  plan.files.emplace_back(spelled_path(kAreaTable), area_table_of(table));
+  plan.files.emplace_back(spelled_path(kParameterFile), fitted.text);
+  plan.report = conversion_report(table, request.detections) + "\n" + fitted.report;
+  return plan;
+}
+
+Plan plan_template(const InitRequest& request) {
+  ParameterTemplate params;
+  const TableOptions& o = request.table;
+  if (o.width > 0 || o.pixel_size > 0.0)
+    params.fit_field(o.width > 0 ? o.width : std::stoi(params.get("x_pixels")),
+                     o.height > 0 ? o.height : std::stoi(params.get("y_pixels")), o.pixel_size);
+  Plan plan;
+  plan.files.emplace_back(spelled_path(kParameterFile), params.text());
+  return plan;
+}
+
+// Creates the directories of the run and returns the full paths of the files, refusing
+// files that exist.
+std::vector<std::pair<fs::path, std::string>> place_files(const fs::path& root, const Plan& plan) {
+  const fs::path work = root / "work";
+  std::error_code ec;
+  fs::create_directories(work, ec);
+  if (ec) throw std::runtime_error("cannot create " + work.string() + ": " + ec.message());
+  // the directories the run's files lie in, as the file table spells them; an existing
+  // directory that differs only in letter case is used as it is
+  for (int id = 1; id <= kFileCount; ++id) {
+    std::string dir = spelled_path(id);
+    dir.erase(dir.find_last_of('\\'));
+    const fs::path path = fs::path(resolve_run_path(dir, true, work.string())).lexically_normal();
+    fs::create_directories(path, ec);
+    if (ec) throw std::runtime_error("cannot create " + path.string() + ": " + ec.message());
+  }
+  std::vector<std::pair<fs::path, std::string>> files;
+  for (const auto& [spelled, text] : plan.files)
+    files.emplace_back(fs::path(resolve_run_path(spelled, true, work.string())).lexically_normal(), text);
+  files.emplace_back(root / "README.txt", readme_text());
+  for (const auto& [path, text] : files)
+    if (fs::exists(path)) throw std::runtime_error(path.string() + " exists already; it is left as it is");
+  return files;
+}
+
 }  // namespace
 
 int init_run_directory(const InitRequest& request, std::FILE* report, std::FILE* errors) {
   try {
-    const fs::path root(request.dir);
-    const fs::path work = root / "work";
     // the table first: nothing is created when it cannot be read
-    ParameterTemplate params;
-    DetectionTable table;
-    if (!request.detections.empty()) {
-      std::ifstream in(request.detections, std::ios::binary);
-      if (!in) throw std::runtime_error("cannot open " + request.detections);
-      std::ostringstream text;
-      text << in.rdbuf();
-      table = read_detection_table(text.str(), request.detections);
-      // the field: the largest x and y, rounded up
-      auto pixels = [](double v) { return static_cast<std::int32_t>(std::clamp(std::ceil(v), 1.0, 1.0e9)); };
-      params.fit_recording(static_cast<std::int32_t>(table.last_frame), pixels(table.max_x), pixels(table.max_y),
-                           table.rows);
-    }
-
-    std::error_code ec;
-    fs::create_directories(work, ec);
-    if (ec) throw std::runtime_error("cannot create " + work.string() + ": " + ec.message());
-    // the directories the run's files lie in, as the file table spells them; an existing
-    // directory that differs only in letter case is used as it is
-    for (int id = 1; id <= kFileCount; ++id) {
-      std::string dir = spelled_path(id);
-      dir.erase(dir.find_last_of('\\'));
-      const fs::path path = fs::path(resolve_run_path(dir, true, work.string())).lexically_normal();
-      fs::create_directories(path, ec);
-      if (ec) throw std::runtime_error("cannot create " + path.string() + ": " + ec.message());
-    }
-    auto input_path = [&](FileId id) {
-      return fs::path(resolve_run_path(spelled_path(id), true, work.string())).lexically_normal();
-    };
-    std::vector<std::pair<fs::path, std::string>> files;
-    if (!request.detections.empty()) {
-      files.emplace_back(input_path(kCentroidList), centroid_list_of(table));
-      files.emplace_back(input_path(kAreaTable), area_table_of(table));
-    }
-    files.emplace_back(input_path(kParameterFile), params.text());
-    files.emplace_back(root / "README.txt", readme_text());
-    for (const auto& [path, text] : files)
-      if (fs::exists(path)) throw std::runtime_error(path.string() + " exists already; it is left as it is");
+    const Plan plan = request.detections.empty() ? plan_template(request) : plan_from_table(request);
+    const fs::path root(request.dir);
+    const auto files = place_files(root, plan);
     for (const auto& [path, text] : files) write_text(path, text);
 
     std::fprintf(report, "Created %s\n", root.string().c_str());
-    if (!request.detections.empty())
-      std::fprintf(report,
-                   "Read %lld detection rows from %s: frames 1 to %lld%s, field %s x %s pixels\n",
-                   static_cast<long long>(table.rows), request.detections.c_str(),
-                   static_cast<long long>(table.last_frame), table.shifted ? " (numbered from 0, shifted by 1)" : "",
-                   params.get("x_pixels").c_str(), params.get("y_pixels").c_str());
+    std::fputs(plan.report.c_str(), report);
     for (const auto& [path, text] : files) std::fprintf(report, "  wrote %s\n", path.string().c_str());
-    std::fprintf(report, "Next: check the parameter file, then run  trajid -C %s --no-pause\n", work.string().c_str());
+    std::fprintf(report, "Next: check the parameter file, then run  trajid -C %s --no-pause\n",
+                 (root / "work").string().c_str());
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(errors, "trajid: --init: %s\n", e.what());
