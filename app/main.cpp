@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   // TRAJID_THREADS=1 keeps the analysis of each trajectory on the search's thread.
   const char* threads = std::getenv("TRAJID_THREADS");
   if (threads != nullptr && std::strcmp(threads, "1") == 0) cl.config.threads = 1;
-  // For a study of the refined linker: its components, e.g. TRAJID_REFINED=smoothest=0,gaps=-1.
+  // For a study of the refined linker: its components, e.g. TRAJID_REFINED=join=0,extend=0.
   if (const char* refined = std::getenv("TRAJID_REFINED")) {
     try {
       cl.config.linker.refined = trajid::refined_options(refined);
