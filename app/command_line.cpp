@@ -143,6 +143,13 @@ CommandLine parse_command_line(int argc, char** argv) {
   app.add_option("--summary", c.summary, "Run summary (JSON), written also when the run fails")->option_text("FILE");
   app.add_option("--svg", c.svg, "Picture of the trajectories (SVG)")->option_text("FILE");
   app.add_flag("--svg-flip-y", c.svg_flip_y, "Draw the picture's vertical axis upwards");
+  app.add_option_function<std::string>(
+         "--linker",
+         [&c](const std::string& name) { c.linker.kind = *linker_kind(name); },
+         "The linker: tree (the default: the longest candidate of each starting centroid, first among equals) or "
+         "refined (the smoothest of the longest, then trajectories joined across up to 3 missed frames)")
+      ->option_text("NAME")
+      ->check(CLI::IsMember({"tree", "refined"}));
   app.add_flag("--mdf-y-down", c.mdf_y_down, "Track files take y as read, for centroids measured from the top of the image");
   app.footer(help_text());
 

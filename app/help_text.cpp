@@ -176,6 +176,8 @@ EXIT STATUS
 ENVIRONMENT
   TRAJID_THREADS=1  fit, analyse and write each trajectory on the search's own thread (by
                     default a second thread does that work; the files are the same either way)
+  TRAJID_REFINED    with --linker refined, components switched off for a study, e.g.
+                    nearest=0,smoothest=0,cut=0,join=0,extend=0,gaps=3 (README: The linkers)
 
 WHAT TO EXPECT
   Track files write y as y_pixels - y: right for centroids measured from the bottom edge of the

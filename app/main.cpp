@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "command_line.h"
+#include "common/fatal.h"
 
 int main(int argc, char** argv) {
   // a write beyond the file-size limit (ulimit -f) fails with EFBIG, which is reported,
@@ -27,5 +28,14 @@ int main(int argc, char** argv) {
   // TRAJID_THREADS=1 keeps the analysis of each trajectory on the search's thread.
   const char* threads = std::getenv("TRAJID_THREADS");
   if (threads != nullptr && std::strcmp(threads, "1") == 0) cl.config.threads = 1;
+  // For a study of the refined linker: its components, e.g. TRAJID_REFINED=join=0,extend=0.
+  if (const char* refined = std::getenv("TRAJID_REFINED")) {
+    try {
+      cl.config.linker.refined = trajid::refined_options(refined);
+    } catch (const trajid::FatalError& e) {
+      std::fprintf(stderr, "trajid: TRAJID_REFINED: %s\n", e.what());
+      return 2;
+    }
+  }
   return trajid::run_program(cl.config);
 }

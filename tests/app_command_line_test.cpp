@@ -60,7 +60,8 @@ TEST(CommandLine, UsageErrorsExitTwoWithTheUsageOnStandardError) {
   for (const char* args : {"--bogus", "stray", "--from-csv detections.csv", "-C", "--quiet extra", "--write",
                            "--suggest --init dir", "--pixel-size 1e-6", "--image-size 64x48",
                            "--init dir --pixel-size 0", "--init dir --pixel-size abc", "--init dir --image-size 64",
-                           "--init dir --image-size 0x48", "--init dir --image-size 64x48x2"}) {
+                           "--init dir --image-size 0x48", "--init dir --image-size 64x48x2",
+                           "--linker nearest"}) {
     const ProcessResult r = run_trajid_exe(dir.workdir(), args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(r.out, "") << args;
@@ -128,6 +129,32 @@ TEST(CommandLine, RunsAtTheSameTimeInTwoDirectories) {
   ASSERT_EQ(rb.status, 0) << rb.err;
   expect_same_outputs(a_alone, a);
   expect_same_outputs(b_alone, b);
+}
+
+TEST(CommandLine, LinkerOption) {
+  recording::Options o = busy_recording(7);
+  o.miss_probability = 0.1;
+  o.miss_run = 3;  // gaps the refined linker bridges with several imaginary points
+  Scenario plain(o);
+  plain.write();
+  ASSERT_EQ(run_trajid_exe(plain.dir.workdir(), "--no-pause").status, 0);
+  Scenario tree(o);
+  tree.write();
+  const ProcessResult t = run_trajid_exe(tree.dir.workdir(), "--no-pause --linker tree");
+  ASSERT_EQ(t.status, 0) << t.err;
+  expect_same_outputs(plain, tree);
+
+  // every file and every result file is written from the refined linker's trajectories
+  Scenario refined(o);
+  refined.write();
+  const ProcessResult r =
+      run_trajid_exe(refined.dir.workdir(), "--no-pause --linker refined --csv p.csv --tracks-csv t.csv --svg t.svg");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (int id = kSpeedAngleReport; id <= kFileCount; ++id) EXPECT_TRUE(refined.exists(static_cast<FileId>(id)));
+  EXPECT_NE(refined.read(kRawData), plain.read(kRawData));
+  for (const char* name : {"p.csv", "t.csv", "t.svg"})
+    EXPECT_TRUE(std::filesystem::exists(refined.dir.workdir() + "/" + name)) << name;
 }
 
 }  // namespace

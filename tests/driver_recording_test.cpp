@@ -69,6 +69,10 @@ TEST(RecordingGenerator, FilesAndMotionFollowTheOptions) {
          o.columns = 5;
        })},
       {"crowded", opts([](Options& o) { o.crowding = 4.0; })},
+      {"runs of up to three misses", opts([](Options& o) {
+         o.miss_probability = 0.2;
+         o.miss_run = 3;
+       })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,21 +110,26 @@ TEST(RecordingGenerator, FilesAndMotionFollowTheOptions) {
       EXPECT_EQ(std::stoi(area[static_cast<std::size_t>(f - 1)][1]), per_frame[static_cast<std::size_t>(f)]);
     }
 
-    // tracks: consecutive frames, or a gap of one frame when detections are missed; steps
-    // of the particle's speed when the positions are exact
+    // tracks: consecutive frames, or a gap of up to miss_run frames when detections are
+    // missed; steps of the particle's speed when the positions are exact
+    std::int32_t longest_gap = 0;
     std::map<std::int32_t, std::vector<const Centroid*>> tracks;
     for (const Centroid& k : rec.centroids) tracks[k.particle].push_back(&k);
     for (const auto& [particle, track] : tracks) {
       for (std::size_t i = 1; i < track.size(); ++i) {
         const std::int32_t gap = track[i]->frame - track[i - 1]->frame;
         EXPECT_GE(gap, 1);
-        EXPECT_LE(gap, o.miss_probability > 0 ? 2 : 1) << "particle " << particle;
+        EXPECT_LE(gap, o.miss_probability > 0 ? o.miss_run + 1 : 1) << "particle " << particle;
+        longest_gap = std::max(longest_gap, gap);
         if (o.noise == 0 && gap == 1) {
           const double step = std::hypot(track[i]->x - track[i - 1]->x, track[i]->y - track[i - 1]->y);
           EXPECT_GE(step, o.min_speed - 1e-9);
           EXPECT_LE(step, o.max_speed + 1e-9);
         }
       }
+    }
+    if (o.miss_probability > 0) {
+      EXPECT_EQ(longest_gap, o.miss_run + 1);
     }
     if (o.crowding == 1.0 && o.miss_probability == 0) {
       for (std::int32_t f = 1; f <= o.frames; ++f) EXPECT_EQ(rec.count[static_cast<std::size_t>(f)], o.particles);

@@ -55,6 +55,7 @@ class TrackingHarness {
   HandBuiltRun run_;
   SearchTrace trace_;
   std::unique_ptr<AnalysisConsumer> consumer_;
+  std::unique_ptr<TrajectorySink> sink_;
   std::unique_ptr<Search> search_;
 };
 

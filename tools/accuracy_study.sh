@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# How well trajid links, with the parameter file make_recording writes (the template's
-# narrow search area, velocities that cover the recording's speeds) and with the values
-# trajid --suggest proposes: generates recordings of several regimes with make_recording,
-# runs trajid on each with both parameter files, scores every run against the truth with
-# tools/score_links and prints one table. Not part of the tests: it takes a few minutes.
+# How well trajid's linkers link: generates recordings of several regimes with
+# make_recording, writes the values trajid --suggest proposes into each parameter file
+# (no truth used), runs trajid with the tree linker and with the refined one, scores
+# every run against the truth with tools/score_links and prints one table. Not part of
+# the tests: it takes a few minutes.
 #
 # usage: tools/accuracy_study.sh [BUILD_DIR [SCRATCH_DIR]] [-- REGIME...]
 #   BUILD_DIR    an optimised build (default build; configured and built if missing)
 #   SCRATCH_DIR  where the recordings go (default BUILD_DIR/accuracy)
 #   REGIME       only these regimes (names in the first column of the table)
+#
+# Columns per linker: link precision, link recall, the share of particles found as one
+# whole trajectory, runaway trajectories, trajectories per particle, processor seconds
+# of the run (user + system).
+#
+# The refined linker's components are switched by TRAJID_REFINED, which trajid reads,
+# e.g. TRAJID_REFINED=nearest=0,smoothest=0,join=0,extend=0,gaps=3 (each 1 by default;
+# gaps: the missed frames gap closing and the extension bridge, 3 by default):
+#   TRAJID_REFINED=join=0 tools/accuracy_study.sh build -- missed-runs
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 positional=()
@@ -34,41 +43,47 @@ gen=$build/tools/make_recording
 
 # name | make_recording arguments (1024 x 1024 pixels, 0.1 mm pixels, 1 ms between frames)
 regimes=(
+  "slow|--particles 100 --frames 400 --speed 0.2 1 --noise 0.2 --seed 10 --set TOTAL_NUMBER_REAL_TRAJS=20000"
   "sparse-slow|--particles 200 --frames 400 --speed 0.5 3 --noise 0.2 --seed 1"
   "sparse-fast|--particles 200 --frames 400 --speed 12 30 --noise 0.2 --seed 2"
   "p2000|--particles 2000 --frames 50 --speed 2 8 --turn 0.02 --noise 0.2 --seed 3"
   "p5000|--particles 5000 --frames 30 --speed 2 6 --turn 0.02 --noise 0.2 --seed 4"
   "crossing|--particles 1000 --frames 100 --speed 6 14 --noise 0.2 --seed 5"
   "curved|--particles 500 --frames 200 --speed 3 10 --turn 0.08 --noise 0.2 --seed 6"
+  "vortex|--particles 300 --frames 200 --speed 2 6 --turn 0.15 --noise 0.2 --seed 11"
   "clutter|--particles 500 --frames 200 --speed 2 8 --turn 0.02 --noise 0.2 --clutter 250 --seed 7"
   "missed|--particles 1000 --frames 100 --speed 2 8 --turn 0.02 --noise 0.2 --miss 0.1 --seed 8"
+  "missed-runs|--particles 1000 --frames 100 --speed 2 8 --turn 0.02 --noise 0.2 --miss 0.1 --miss-run 3 --seed 12"
   "accelerating|--particles 500 --frames 200 --speed 1 4 --accel 0.01 --noise 0.2 --seed 9"
 )
 
-run() {  # dir: trajid in dir/work, then the score as "precision recall whole runaway per_particle trajectories"
-  (cd "$1/work" && "$trajid" --no-pause -q </dev/null >../console.txt 2>../errors.txt)
-  "$here/tools/score_links" "$1" --tsv
+run() {  # dir linker: trajid in dir/work; prints "precision recall whole runaway per_particle seconds"
+  if ! (cd "$1/work" && /usr/bin/time -f '%U %S' -o ../time.txt "$trajid" --no-pause -q --linker "$2" </dev/null \
+    >../console.txt 2>../errors.txt); then
+    echo "$1 ($2): $(head -1 "$1/errors.txt")" >&2
+    echo "failed - - - - -"
+    return
+  fi
+  read -r p r w a pp _ <<<"$("$here/tools/score_links" "$1" --tsv)"
+  echo "$p $r $w $a $pp $(awk '{print $1 + $2}' "$1/time.txt")"
 }
 
-printf '%-13s %9s | %-37s | %-37s\n' "" "" "template values" "--suggest values"
-printf '%-13s %9s | %7s %9s %9s %8s | %7s %9s %9s %8s\n' regime centroids runaway precision recall seconds \
-  runaway precision recall seconds
+row='%-12s %9s | %6s %6s %6s %3s %5s %6s | %6s %6s %6s %3s %5s %6s\n'
+printf '%-12s %9s | %-39s | %-39s\n' "" "" "tree linker" "refined linker"
+printf "$row" regime centroids prec recall whole run traj/p cpu-s prec recall whole run traj/p cpu-s
 for entry in "${regimes[@]}"; do
   name=${entry%%|*}
   args=${entry#*|}
   if [ ${#wanted[@]} -gt 0 ] && [[ " ${wanted[*]} " != *" $name "* ]]; then continue; fi
   dir=$scratch/$name
-  rm -rf "$dir" "$dir-suggest"
+  rm -rf "$dir" "$dir-refined"
   # shellcheck disable=SC2086
   "$gen" "$dir" --field 1024 1024 $args >/dev/null
-  cp -r "$dir" "$dir-suggest"
-  "$trajid" --suggest --write -C "$dir-suggest/work" >"$dir-suggest/suggest.txt"
+  "$trajid" --suggest --write -C "$dir/work" >"$dir/suggest.txt"
+  cp -r "$dir" "$dir-refined"
   centroids=$(($(wc -l <"$dir/truth.txt") - 1))
-  t0=$(date +%s.%N)
-  read -r p1 r1 _ w1 _ _ <<<"$(run "$dir")"
-  t1=$(date +%s.%N)
-  read -r p2 r2 _ w2 _ _ <<<"$(run "$dir-suggest")"
-  t2=$(date +%s.%N)
-  printf '%-13s %9d | %7d %9.4f %9.4f %8.1f | %7d %9.4f %9.4f %8.1f\n' "$name" "$centroids" "$w1" "$p1" "$r1" \
-    "$(echo "$t1 - $t0" | bc)" "$w2" "$p2" "$r2" "$(echo "$t2 - $t1" | bc)"
+  read -r p1 r1 w1 a1 t1 s1 <<<"$(run "$dir" tree)"
+  read -r p2 r2 w2 a2 t2 s2 <<<"$(run "$dir-refined" refined)"
+  # shellcheck disable=SC2059
+  printf "$row" "$name" "$centroids" "$p1" "$r1" "$w1" "$a1" "$t1" "$s1" "$p2" "$r2" "$w2" "$a2" "$t2" "$s2"
 done

@@ -35,6 +35,7 @@ const char kUsage[] =
     "  --turn R            largest change of direction per frame, radians   (0: straight)\n"
     "  --accel A           speed change per frame of every particle, e.g. 0.01 (0)\n"
     "  --miss P            chance of a missed detection (gaps of one frame) (0)\n"
+    "  --miss-run R        a miss lasts 1 to R frames                       (1)\n"
     "  --noise A           positional noise, up to A pixels in x and y      (0)\n"
     "  --noise-sd S        Gaussian positional noise, standard deviation S  (0)\n"
     "                      pixels in x and y, on top of --noise\n"
@@ -150,6 +151,8 @@ int main(int argc, char** argv) {
       opt.max_turn = number<double>(value(1), "--turn"), take(1);
     } else if (a == "--accel") {
       opt.acceleration = number<double>(value(1), "--accel"), take(1);
+    } else if (a == "--miss-run") {
+      opt.miss_run = number<std::int32_t>(value(1), "--miss-run"), take(1);
     } else if (a == "--miss") {
       opt.miss_probability = number<double>(value(1), "--miss"), take(1);
     } else if (a == "--noise") {

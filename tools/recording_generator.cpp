@@ -45,6 +45,7 @@ struct Particle {
   // in a flow: where and when it came in, and its motion in the current frame
   double x_in = 0.0, y_in = 0.0, frame_in = 0.0;
   Motion now;
+  std::int32_t misses_left = 0;  // frames of the current run of misses still to come
 };
 
 FlowShape flow_shape(const Options& o) {
@@ -178,6 +179,7 @@ Recording generate(const Options& o) {
     throw std::invalid_argument("turn, noise, crowding and clutter must not be negative");
   if (!(o.miss_probability >= 0.0 && o.miss_probability < 1.0))
     throw std::invalid_argument("the miss probability must lie in [0, 1)");
+  if (o.miss_run < 1) throw std::invalid_argument("a run of missed detections lasts at least one frame");
   if (o.columns != 5 && o.columns != 6) throw std::invalid_argument("the centroid list has 5 or 6 columns");
 
   Recording rec;
@@ -218,7 +220,13 @@ Recording generate(const Options& o) {
 
     frame_centroids.clear();
     for (Particle& p : active) {
-      const bool missed = o.miss_probability > 0.0 && !p.missed_last && rnd.unit() < o.miss_probability;
+      bool missed = p.misses_left > 0;
+      if (missed) {
+        --p.misses_left;
+      } else {
+        missed = o.miss_probability > 0.0 && !p.missed_last && rnd.unit() < o.miss_probability;
+        if (missed && o.miss_run > 1) p.misses_left = static_cast<std::int32_t>(rnd.below(static_cast<std::uint32_t>(o.miss_run)));
+      }
       p.missed_last = missed;
       if (missed) continue;
       double x = p.x, y = p.y;

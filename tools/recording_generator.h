@@ -29,9 +29,13 @@ struct Options {
   // Accelerating flow: every particle's speed grows by this fraction from one frame to the
   // next (negative: slows down). 0 keeps the speeds.
   double acceleration = 0.0;
-  // Chance that a particle is not detected in a frame; a particle is never missed in two
-  // frames in a row, so its track has gaps of one frame at most.
+  // Chance that a particle is not detected in a frame; with miss_run 1 a particle is never
+  // missed in two frames in a row, so its track has gaps of one frame at most.
   double miss_probability = 0.0;
+  // Runs of missed detections: a miss lasts 1 to miss_run frames (drawn per miss), and the
+  // frame after a run is detected. 1 draws no further random numbers, so such a recording
+  // is the same as before the option existed.
+  std::int32_t miss_run = 1;
   // Detected positions are off by up to this many pixels in x and in y (uniform).
   double noise = 0.0;
   // Detected positions are off in x and in y by Gaussian noise of this standard deviation

@@ -28,6 +28,7 @@
 #include "input/centroid_list.h"
 #include "input/frame_index.h"
 #include "tracking/identification.h"
+#include "tracking/linker.h"
 
 namespace trajid {
 
@@ -225,13 +226,16 @@ void identify(RunState& run) {
                     recording_caption(run), chain);
   chain.insert(chain.end(), run.config.further_outputs.begin(), run.config.further_outputs.end());
   ConsumerChain consumers(std::move(chain));
+  const std::unique_ptr<Linker> linker = make_linker(run.config.linker);
   // trace lines keep their order only when everything runs on one thread
   if (run.config.threads < 2 || run.par.debug_on()) {
-    run_identification(in, stores, consumers, out, run.config.literal_scan);
+    TrajectorySink sink(data.reals, data.status, store_limits(run.par), consumers);
+    linker->link(in, stores, sink, out, run.config.literal_scan);
     return;
   }
   AnalysisThread analysis_thread(data.reals, run.par.MAX_TRAJ_LENGTH, consumers);
-  run_identification(in, stores, analysis_thread, out, run.config.literal_scan);
+  TrajectorySink sink(data.reals, data.status, store_limits(run.par), analysis_thread);
+  linker->link(in, stores, sink, out, run.config.literal_scan);
   analysis_thread.finish();
 }
 

@@ -14,6 +14,7 @@
 #include "data/params.h"
 #include "data/run_data.h"
 #include "driver/result_files.h"
+#include "tracking/linker.h"
 #include "tracking/search_schedule.h"
 
 namespace trajid {
@@ -39,6 +40,8 @@ struct RunConfig {
   // Offers every test every centroid of its frame instead of those the spatial index of
   // the frame shows can pass (the reference the indexed scan is checked against).
   bool literal_scan = false;
+  // The linker: the tree search (the default) or the refined one, with its components.
+  LinkerChoice linker;
   // Threads of the run: with 2, each accepted trajectory is fitted, analysed and written on
   // a second thread while the search goes on (the outputs are the same); 1 keeps it all on
   // one thread, as does debugging.

@@ -53,10 +53,19 @@ struct IdentificationFiles {
   SearchProgress* progress = nullptr;  // optional
 };
 
+class TrajectorySink;
+class CandidateChoice;
+
 // literal_scan: every test is offered every centroid of its frame (always so when
 // debugging traces are written); otherwise only those a spatial index of the frame shows
-// can pass. Both give the same results.
-void run_identification(const IdentificationInput& in, IdentificationStores& stores, RealTrajectoryConsumer& consumer,
+// can pass. Both give the same results. Each accepted trajectory goes to the sink.
+void run_identification(const IdentificationInput& in, IdentificationStores& stores, TrajectorySink& sink,
                         const IdentificationFiles& files, bool literal_scan);
+
+// The same search, the candidates of each progenitor handed to `choice` (null: the
+// longest, first among equals, accepted into the sink at once); nearest_first: a path
+// tries the descendants nearest to the position its last step predicts first.
+void run_search(const IdentificationInput& in, IdentificationStores& stores, TrajectorySink& sink,
+                const IdentificationFiles& files, bool literal_scan, CandidateChoice* choice, bool nearest_first);
 
 }  // namespace trajid

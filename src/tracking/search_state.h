@@ -13,12 +13,14 @@
 #include "tracking/candidate_scan.h"
 #include "tracking/identification.h"
 #include "tracking/search_schedule.h"
+#include "tracking/trajectory_sink.h"
 
 namespace trajid {
 
 // c0_at, c1_at, cc_at of every position of the current path; grows with the deepest path.
 struct PathRecord {
   std::vector<std::int32_t> c0_at, c1_at, cc_at;  // index = position
+  std::vector<double> key_at;                      // the order of cc_at in a nearest-first search
   std::vector<Point> p0_at, p1_at;                 // where c0_at and c1_at lay, recorded with them
 
   void ensure(std::int32_t position) {
@@ -29,6 +31,7 @@ struct PathRecord {
       c0_at.resize(n, 0);
       c1_at.resize(n, 0);
       cc_at.resize(n, 0);
+      key_at.resize(n, 0.0);
       p0_at.resize(n);
       p1_at.resize(n);
     }
@@ -47,6 +50,20 @@ struct NodeOffers {
   std::int64_t t = 0;
   std::int32_t c0 = 0, c1 = 0;
   std::vector<Offer> offers;
+};
+
+struct Search;
+
+// What a linker does with the candidates of a progenitor, when it does more than accept
+// the first of the longest at once.
+class CandidateChoice {
+ public:
+  virtual ~CandidateChoice() = default;
+  // The candidate to keep, 0 for none.
+  virtual std::int32_t choose(const Search& search) = 0;
+  // Keeps candidate n (longer than two points): claims its centroids in the status table
+  // and in the scan's index.
+  virtual void take(Search& search, std::int32_t n) = 0;
 };
 
 struct Search {
@@ -72,7 +89,11 @@ struct Search {
   RealTrajectoryStore& reals;
   // what it writes
   IdentificationFiles files;
-  RealTrajectoryConsumer* consumer = nullptr;
+  TrajectorySink* sink = nullptr;
+  CandidateChoice* choice = nullptr;  // null: the longest candidate, first among equals, at once
+  // The tree grower tries the descendants of a path nearest to the position its last step
+  // predicts first, instead of in the order of their numbers.
+  bool nearest_first = false;
 
   StoreLimits limits;
   SearchLevel level;

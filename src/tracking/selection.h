@@ -8,7 +8,8 @@
 namespace trajid {
 
 // Accepts the longest candidate of the current progenitor, if it has more than two points,
-// as a real trajectory and hands it to the consumer.
+// as a real trajectory and hands it to the sink; with a CandidateChoice, the one it
+// chooses, handed to it.
 void select_real_trajectory(Search& search);
 
 }  // namespace trajid

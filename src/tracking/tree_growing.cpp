@@ -1,6 +1,7 @@
 #include "tracking/tree_growing.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "common/compiled_layout.h"
@@ -102,6 +103,7 @@ class TreeGrower {
     s_.path.c0_at[k] = c0_;
     s_.path.c1_at[k] = c1_;
     s_.path.cc_at[k] = accepted;
+    s_.path.key_at[k] = cc_key_;
     s_.path.p0_at[k] = p0_;
     s_.path.p1_at[k] = p1_;
   }
@@ -114,6 +116,7 @@ class TreeGrower {
     tt_ += 1;
     t_ += 1;
     cc_ = s_.frames.range(t_).first;
+    cursor_key_ = -std::numeric_limits<double>::infinity();
   }
   // Goes back to the recorded ends of position tt. A loaded centroid lies where it was
   // recorded; an imaginary one (its number reused by a later tree) is looked up again.
@@ -136,6 +139,7 @@ class TreeGrower {
     const Point p1 = p1_;
     reduce_for_frame();
     if (!s_.scan.literal()) return search_indexed(p0, p1);
+    if (s_.nearest_first) return search_nearest_literal(p0, p1);
     s_.scan.candidates(t_, cc_, reach(p0, p1), s_.descendants);
     for (const std::int32_t cc : s_.descendants) {
       if (trace_) trace_->line(tree_growing_line, c0_, c1_, cc, static_cast<std::int32_t>(direction_), s_.status(cc));
@@ -166,6 +170,7 @@ class TreeGrower {
       node.c1 = c1_;
       s_.scan.offers(t_, reach(p0, p1), node.offers);
     }
+    if (s_.nearest_first) return choose_nearest(p0, p1, node.offers);
     std::int32_t best = 0;
     Point best_at{};
     for (const Offer& o : node.offers) {
@@ -179,6 +184,41 @@ class TreeGrower {
     cc_ = best;
     cc_point_ = best_at;
     return Step::Accept;
+  }
+
+  // Nearest first: of the offers after the cursor in the order of their distance from the
+  // position the last step predicts (then their numbers), the first the DSA test accepts.
+  Step choose_nearest(Point p0, Point p1, const std::vector<Offer>& offers) {
+    const double px = 2.0 * static_cast<double>(p1.x) - p0.x, py = 2.0 * static_cast<double>(p1.y) - p0.y;
+    std::int32_t best = 0;
+    double best_key = std::numeric_limits<double>::infinity();
+    Point best_at{};
+    for (const Offer& o : offers) {
+      const double key = (o.at.x - px) * (o.at.x - px) + (o.at.y - py) * (o.at.y - py);
+      if (key < cursor_key_ || (key == cursor_key_ && o.number < cc_)) continue;  // tried before
+      if (best != 0 && (key > best_key || (key == best_key && o.number > best))) continue;
+      if (dsa(p0, p1, o.number, o.at)) {
+        best = o.number;
+        best_key = key;
+        best_at = o.at;
+      }
+    }
+    if (best == 0) return Step::NoDescendant;
+    cc_ = best;
+    cc_key_ = best_key;
+    cc_point_ = best_at;
+    return Step::Accept;
+  }
+
+  // The same over every free centroid of the frame (the literal scan).
+  Step search_nearest_literal(Point p0, Point p1) {
+    s_.scan.candidates(t_, s_.frames.range(t_).first, reach(p0, p1), s_.descendants);
+    literal_offers_.clear();
+    for (const std::int32_t cc : s_.descendants) {
+      if (trace_) trace_->line(tree_growing_line, c0_, c1_, cc, static_cast<std::int32_t>(direction_), s_.status(cc));
+      if (!s_.status.claimed(cc)) literal_offers_.push_back({cc, s_.centroids.point(cc)});
+    }
+    return choose_nearest(p0, p1, literal_offers_);
   }
 
   // The regions the DSA test can accept in: its search area, and the slow-particle disc.
@@ -282,6 +322,7 @@ class TreeGrower {
     direction_ = Direction::StepBack;
     restore_position();
     cc_ = s_.path.cc_at[static_cast<std::size_t>(tt_)] + 1;
+    cursor_key_ = s_.path.key_at[static_cast<std::size_t>(tt_)];
     return Step::Search;
   }
 
@@ -293,6 +334,11 @@ class TreeGrower {
   std::int32_t c0_, c1_, cc_ = 0;
   // where c0_ and c1_ lie, and the descendant last accepted
   Point p0_{}, p1_{}, cc_point_{};
+  // Nearest first: where the descendant accepted last lies from the predicted position
+  // (squared), and where the next search of the frame resumes in that order.
+  double cc_key_ = 0.0;
+  double cursor_key_ = -std::numeric_limits<double>::infinity();
+  std::vector<Offer> literal_offers_;
   std::int32_t tt_ = 3;  // position being filled
   std::int64_t t_;       // frame being searched
   Direction direction_ = Direction::Forward;

@@ -1,0 +1,80 @@
+#include "tracking/linker.h"
+
+#include <charconv>
+
+#include "common/fatal.h"
+#include "tracking/refined_linker.h"
+
+namespace trajid {
+
+namespace {
+
+class TreeLinker : public Linker {
+ public:
+  void link(const IdentificationInput& in, IdentificationStores& stores, TrajectorySink& sink,
+            const IdentificationFiles& files, bool literal_scan) override {
+    run_identification(in, stores, sink, files, literal_scan);
+  }
+};
+
+class Refined : public Linker {
+ public:
+  explicit Refined(const RefinedOptions& options) : options_(options) {}
+  void link(const IdentificationInput& in, IdentificationStores& stores, TrajectorySink& sink,
+            const IdentificationFiles& files, bool literal_scan) override {
+    run_refined_linker(in, stores, sink, files, literal_scan, options_);
+  }
+
+ private:
+  RefinedOptions options_;
+};
+
+}  // namespace
+
+std::unique_ptr<Linker> make_linker(const LinkerChoice& choice) {
+  switch (choice.kind) {
+    case LinkerKind::Tree: return std::make_unique<TreeLinker>();
+    case LinkerKind::Refined: return std::make_unique<Refined>(choice.refined);
+  }
+  fatal("internal error: unknown linker");
+}
+
+std::optional<LinkerKind> linker_kind(std::string_view name) {
+  if (name == "tree") return LinkerKind::Tree;
+  if (name == "refined") return LinkerKind::Refined;
+  return std::nullopt;
+}
+
+RefinedOptions refined_options(std::string_view list) {
+  RefinedOptions o;
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+    if (item.empty()) continue;
+    const std::size_t eq = item.find('=');
+    const std::string_view name = item.substr(0, eq);
+    const std::string_view text = eq == std::string_view::npos ? std::string_view{} : item.substr(eq + 1);
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const bool number = error == std::errc{} && end == text.data() + text.size() && !text.empty();
+    if (name == "smoothest" && number && (value == 0 || value == 1))
+      o.smoothest = value == 1;
+    else if (name == "nearest" && number && (value == 0 || value == 1))
+      o.nearest = value == 1;
+    else if (name == "cut" && number && (value == 0 || value == 1))
+      o.cut = value == 1;
+    else if (name == "join" && number && (value == 0 || value == 1))
+      o.join = value == 1;
+    else if (name == "extend" && number && (value == 0 || value == 1))
+      o.extend = value == 1;
+    else if (name == "gaps" && number && value >= 0 && value <= 50)
+      o.max_missed_frames = value;
+    else
+      fatal("refined linker: unknown component setting '" + std::string(item) +
+            "' (nearest=0|1, smoothest=0|1, cut=0|1, join=0|1, extend=0|1, gaps=0..50)");
+  }
+  return o;
+}
+
+}  // namespace trajid

@@ -1,0 +1,330 @@
+// The behaviour every linker shows, run end to end on small recordings with their truth:
+// straight paths, a missed detection, crossing paths, particles entering and leaving, a
+// dense moving lattice, clutter. Then what the refined linker adds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "test_support.h"
+#include "common/fatal.h"
+#include "tools/recording_generator.h"
+#include "tracking/gap_closing.h"
+#include "tracking_harness.h"
+#include "tracking/linker.h"
+
+namespace trajid {
+namespace {
+
+// A point of a trajectory as the consumers receive it: the centroid (negative: an
+// imaginary point), its frame and its status in the store.
+struct Received {
+  std::int32_t centroid;
+  std::int32_t frame;
+};
+
+class Capture : public RealTrajectoryConsumer {
+ public:
+  void accept(const RealTrajectoryStore& reals, std::int32_t traj_no) override {
+    numbers.push_back(traj_no);
+    std::vector<Received>& t = trajectories.emplace_back();
+    for (std::int32_t k = 1; k <= reals.real_traj_length(traj_no); ++k) {
+      const std::int32_t c = reals.real_traj(traj_no, k);
+      t.push_back({c, reals.frame(c)});
+      if (c < 0 && reals.permanent_imaginary.status.at(ImaginaryStore::row(c)) != STATUS_IMAGINARY)
+        ++imaginary_not_marked;
+    }
+  }
+  std::vector<std::int32_t> numbers;
+  std::vector<std::vector<Received>> trajectories;
+  int imaginary_not_marked = 0;
+};
+
+// How a run's trajectories match the truth of the recording.
+struct Score {
+  int links = 0, correct = 0, true_links = 0;
+  int whole = 0, particles = 0;  // particles with at least three detections, and those found whole
+  double precision() const { return links ? static_cast<double>(correct) / links : 0.0; }
+  double recall() const { return true_links ? static_cast<double>(correct) / true_links : 0.0; }
+};
+
+Score score(const recording::Recording& rec, const Capture& run) {
+  Score s;
+  std::map<int, std::vector<int>> detections;  // particle: its centroid numbers
+  for (std::size_t i = 0; i < rec.centroids.size(); ++i)
+    if (rec.centroids[i].particle != 0) detections[rec.centroids[i].particle].push_back(static_cast<int>(i) + 1);
+  std::set<std::pair<int, int>> true_links;
+  for (const auto& [p, cs] : detections) {
+    for (std::size_t k = 1; k < cs.size(); ++k) true_links.insert({cs[k - 1], cs[k]});
+    if (cs.size() >= 3) ++s.particles;
+  }
+  s.true_links = static_cast<int>(true_links.size());
+  auto owner = [&](int c) { return rec.centroids.at(static_cast<std::size_t>(c - 1)).particle; };
+  for (const auto& t : run.trajectories) {
+    std::vector<int> real;
+    for (const Received& r : t)
+      if (r.centroid > 0) real.push_back(r.centroid);
+    for (std::size_t k = 1; k < real.size(); ++k) {
+      ++s.links;
+      s.correct += true_links.count({real[k - 1], real[k]}) > 0;
+    }
+    const int p = owner(real.front());
+    if (p != 0 && real == detections[p] && real.size() >= 3) ++s.whole;
+  }
+  return s;
+}
+
+// The run of a recording with the given linker; every trajectory as the consumers got it.
+Capture run_linker(const recording::Recording& rec, LinkerKind kind, const RefinedOptions& refined = {},
+                   const std::vector<std::pair<const char*, const char*>>& params = {}) {
+  recording::ParameterFile p = recording::ParameterFile::for_recording(rec);
+  for (const auto& [name, value] : params) p.set(name, value);
+  test::RunDir dir;
+  recording::write_run_directory(dir.root(), rec, p);
+  Capture capture;
+  RunConfig config;
+  config.workdir = dir.workdir();
+  config.pause = false;
+  config.quiet = true;
+  std::FILE* console = std::tmpfile();
+  config.console = console;
+  config.linker.kind = kind;
+  config.linker.refined = refined;
+  config.further_outputs = {&capture};
+  const int status = run_program(config);
+  std::fclose(console);
+  EXPECT_EQ(status, 0);
+  return capture;
+}
+
+// A recording made by hand: one path per particle, a position for each frame (a missed
+// detection: NaN), frames 1..frames.
+recording::Recording hand_made(const std::vector<std::vector<std::pair<double, double>>>& paths) {
+  recording::Recording rec;
+  rec.options.width = 200;
+  rec.options.height = 200;
+  rec.options.min_speed = 1.0;
+  rec.options.max_speed = 1.0;
+  std::size_t frames = 0;
+  for (const auto& p : paths) frames = std::max(frames, p.size());
+  rec.options.frames = static_cast<int>(frames);
+  rec.count.assign(frames + 1, 0);
+  for (std::size_t f = 0; f < frames; ++f) {
+    std::vector<recording::Centroid> in_frame;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      if (f >= paths[i].size() || std::isnan(paths[i][f].first)) continue;
+      // a few hundredths of a pixel of detection noise: three exactly collinear points give
+      // the angle of the descendant test no value
+      const double fi = static_cast<double>(f), ii = static_cast<double>(i);
+      in_frame.push_back({static_cast<int>(f) + 1, paths[i][f].first + 0.03 * std::sin(1.7 * fi + ii),
+                          paths[i][f].second + 0.03 * std::cos(2.3 * fi + 1.3 * ii), static_cast<int>(i) + 1});
+      const double step = f > 0 ? std::hypot(paths[i][f].first - paths[i][f - 1].first,
+                                              paths[i][f].second - paths[i][f - 1].second)
+                                : 0.0;
+      if (std::isfinite(step)) rec.options.max_speed = std::max(rec.options.max_speed, step);
+    }
+    std::sort(in_frame.begin(), in_frame.end(), [](const auto& a, const auto& b) {
+      return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    rec.count[f + 1] = static_cast<int>(in_frame.size());
+    rec.centroids.insert(rec.centroids.end(), in_frame.begin(), in_frame.end());
+  }
+  rec.particle_count = static_cast<int>(paths.size());
+  return rec;
+}
+
+std::vector<std::pair<double, double>> line(double x, double y, double dx, double dy, int frames) {
+  std::vector<std::pair<double, double>> p;
+  for (int f = 0; f < frames; ++f) p.emplace_back(x + f * dx, y + f * dy);
+  return p;
+}
+
+recording::Recording generated(int particles, int frames, double min_speed, double max_speed, int clutter,
+                               std::uint32_t seed) {
+  recording::Options o;
+  o.particles = particles;
+  o.frames = frames;
+  o.width = 400;
+  o.height = 300;
+  o.min_speed = min_speed;
+  o.max_speed = max_speed;
+  o.max_turn = 0.02;
+  o.noise = 0.1;
+  o.clutter = clutter;
+  o.seed = seed;
+  return recording::generate(o);
+}
+
+// What every trajectory of every linker keeps: numbered in the order handed on, each
+// point in the frame after the one before, each loaded centroid in one trajectory at
+// most, every imaginary point marked imaginary in the store.
+void expect_well_formed(const Capture& run) {
+  std::set<std::int32_t> seen;
+  for (std::size_t i = 0; i < run.trajectories.size(); ++i) {
+    EXPECT_EQ(run.numbers[i], static_cast<std::int32_t>(i) + 1);
+    const auto& t = run.trajectories[i];
+    ASSERT_GE(t.size(), 3u);
+    EXPECT_GT(t.front().centroid, 0);
+    for (std::size_t k = 1; k < t.size(); ++k) EXPECT_EQ(t[k].frame, t[k - 1].frame + 1) << "trajectory " << i + 1;
+    for (const Received& r : t) {
+      if (r.centroid > 0) {
+        EXPECT_TRUE(seen.insert(r.centroid).second) << "centroid " << r.centroid << " twice";
+      }
+    }
+  }
+  EXPECT_EQ(run.imaginary_not_marked, 0);
+}
+
+class EveryLinker : public testing::TestWithParam<LinkerKind> {};
+
+TEST_P(EveryLinker, StraightPathsComeOutWhole) {
+  const auto rec = hand_made({line(20, 20, 3, 0, 30), line(20, 80, 2, 1, 30), line(180, 150, -2.5, -1, 30)});
+  const Capture run = run_linker(rec, GetParam());
+  expect_well_formed(run);
+  const Score s = score(rec, run);
+  EXPECT_EQ(s.whole, 3);
+  EXPECT_EQ(s.correct, s.links);
+}
+
+TEST_P(EveryLinker, OneMissedDetectionIsBridgedByOneImaginaryPoint) {
+  auto path = line(20, 50, 3, 0.5, 30);
+  path[12].first = NAN;
+  const auto rec = hand_made({path});
+  const Capture run = run_linker(rec, GetParam());
+  expect_well_formed(run);
+  ASSERT_EQ(run.trajectories.size(), 1u);
+  const auto& t = run.trajectories[0];
+  ASSERT_EQ(t.size(), 30u);
+  EXPECT_LT(t[12].centroid, 0);
+  EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const Received& r) { return r.centroid < 0; }), 1);
+}
+
+TEST_P(EveryLinker, CrossingPathsKeepTheirParticles) {
+  // two particles crossing at right angles at frame 15, two pixels apart then, and two
+  // three pixels apart at a shallow angle
+  const auto rec = hand_made({line(30, 100, 4, 0, 30), line(92, 41, 0, 4, 30), line(20, 150, 4, 0.6, 30),
+                              line(23, 168, 4, -0.6, 30)});
+  const Capture run = run_linker(rec, GetParam());
+  expect_well_formed(run);
+  const Score s = score(rec, run);
+  EXPECT_EQ(s.correct, s.links);
+  EXPECT_GE(s.recall(), 0.95);
+}
+
+TEST_P(EveryLinker, ParticlesEnteringAndLeaving) {
+  const auto rec = generated(12, 120, 2, 6, 0, 21);
+  const Capture run = run_linker(rec, GetParam());
+  expect_well_formed(run);
+  const Score s = score(rec, run);
+  EXPECT_GT(rec.particle_count, 30);  // most particles enter or leave during the recording
+  EXPECT_GE(s.precision(), 0.995);
+  EXPECT_GE(s.recall(), 0.98);
+}
+
+TEST_P(EveryLinker, DenseMovingLattice) {
+  // 100 particles 10 pixels apart, all moving 3 pixels a frame
+  std::vector<std::vector<std::pair<double, double>>> paths;
+  for (int i = 0; i < 10; ++i)
+    for (int j = 0; j < 10; ++j) paths.push_back(line(20 + 10 * i, 40 + 10 * j, 3, 0.8, 20));
+  const auto rec = hand_made(paths);
+  const Capture run = run_linker(rec, GetParam());
+  expect_well_formed(run);
+  const Score s = score(rec, run);
+  EXPECT_GE(s.precision(), 0.995);
+  EXPECT_GE(s.recall(), 0.99);
+  EXPECT_GE(s.whole, 90);
+}
+
+TEST_P(EveryLinker, ClutterIsLeftOut) {
+  const auto rec = generated(20, 80, 2, 6, 20, 22);
+  const Capture run = run_linker(rec, GetParam());
+  expect_well_formed(run);
+  const Score s = score(rec, run);
+  EXPECT_GE(s.precision(), 0.99);
+  EXPECT_GE(s.recall(), 0.97);
+}
+
+INSTANTIATE_TEST_SUITE_P(Linkers, EveryLinker, testing::Values(LinkerKind::Tree, LinkerKind::Refined),
+                         [](const testing::TestParamInfo<LinkerKind>& info) {
+                           return info.param == LinkerKind::Tree ? std::string("Tree") : std::string("Refined");
+                         });
+
+TEST(RefinedLinker, ClosesGapsOfSeveralMissedFrames) {
+  // frames 15 to 17 missed: the tree search bridges one frame at most
+  auto path = line(20, 50, 3, 0.5, 40);
+  for (int f = 14; f <= 16; ++f) path[static_cast<std::size_t>(f)].first = NAN;
+  const auto rec = hand_made({path, line(20, 150, 2.5, -0.4, 40)});
+  const Capture tree = run_linker(rec, LinkerKind::Tree);
+  EXPECT_EQ(score(rec, tree).whole, 1);
+
+  const Capture refined = run_linker(rec, LinkerKind::Refined);
+  expect_well_formed(refined);
+  EXPECT_EQ(score(rec, refined).whole, 2);
+  ASSERT_EQ(refined.trajectories.size(), 2u);
+  const bool first = rec.centroids.at(static_cast<std::size_t>(refined.trajectories[0][0].centroid - 1)).particle == 1;
+  const auto& t = refined.trajectories[first ? 0 : 1];
+  ASSERT_EQ(t.size(), 40u);
+  for (std::size_t k = 0; k < t.size(); ++k) EXPECT_EQ(t[k].centroid < 0, k >= 14 && k <= 16) << k;
+
+  // without gap closing and extension the refined linker leaves the pieces apart
+  RefinedOptions pieces;
+  pieces.join = false;
+  pieces.extend = false;
+  EXPECT_EQ(score(rec, run_linker(rec, LinkerKind::Refined, pieces)).whole, 1);
+}
+
+TEST(RefinedLinker, CutsOutAPointThatDepartsFromThePath) {
+  // twelve points on a line, the seventh four pixels off it
+  std::vector<test::C> points;
+  for (int f = 1; f <= 12; ++f) points.push_back({10.0f + 3.0f * f, f == 7 ? 24.0f : 20.0f, f});
+  test::TrackingHarness h;
+  h.load(points, 12);
+  HeldPath path;
+  for (int c = 1; c <= 12; ++c) {
+    h.data().status.status_centroid(c) = STATUS_IN_REAL_TRAJ;
+    path.push_back({c, h.data().centroids.point(c), c});
+  }
+  class Nothing : public RealTrajectoryConsumer {
+    void accept(const RealTrajectoryStore&, std::int32_t) override {}
+  } nothing;
+  TrajectorySink sink(h.data().reals, h.data().status, store_limits(h.par()), nothing);
+  std::vector<std::size_t> origin;
+  const std::vector<HeldPath> pieces = cut_departures({path}, 1.0, sink, origin);
+  // the point off the line and the one after it (its step departs twice as far) are cut
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(pieces[0].front().centroid, 1);
+  EXPECT_EQ(pieces[0].back().centroid, 6);
+  EXPECT_EQ(pieces[1].front().centroid, 9);
+  EXPECT_EQ(pieces[1].back().centroid, 12);
+  EXPECT_EQ(origin, (std::vector<std::size_t>{0, 0}));
+  EXPECT_EQ(h.data().status(7), STATUS_FREE);
+  EXPECT_EQ(h.data().status(8), STATUS_FREE);
+  EXPECT_TRUE(h.data().status.claimed(9));
+  // a straight path stays whole
+  path[6].at.y = 20.0f;
+  EXPECT_EQ(cut_departures({path}, 1.0, sink, origin).size(), 1u);
+}
+
+TEST(RefinedLinker, ComponentSettings) {
+  const RefinedOptions all = refined_options("");
+  EXPECT_TRUE(all.nearest && all.smoothest && all.cut && all.join && all.extend);
+  EXPECT_EQ(all.max_missed_frames, 3);
+  const RefinedOptions some = refined_options("nearest=0,smoothest=0,cut=0,join=0,extend=1,gaps=5");
+  EXPECT_FALSE(some.nearest || some.smoothest || some.cut || some.join);
+  EXPECT_TRUE(some.extend);
+  EXPECT_EQ(some.max_missed_frames, 5);
+  for (const char* bad : {"nearest", "join=2", "gaps=-1", "gaps=x", "fast=1"})
+    EXPECT_THROW(refined_options(bad), FatalError) << bad;
+  EXPECT_EQ(linker_kind("refined"), LinkerKind::Refined);
+  EXPECT_EQ(linker_kind("tree"), LinkerKind::Tree);
+  EXPECT_FALSE(linker_kind("Tree").has_value());
+}
+
+}  // namespace
+}  // namespace trajid
