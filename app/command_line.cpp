@@ -8,6 +8,7 @@
 #include <string_view>
 #include <filesystem>
 
+#include "driver/result_files.h"
 #include "help_text.h"
 #include "version.h"
 
@@ -137,12 +138,24 @@ CommandLine parse_command_line(int argc, char** argv) {
                "on a terminal, a one-line progress display on standard error");
   add_setup_options(app, o);
   RunConfig& c = cl.config;
-  app.add_option("--csv", c.points_csv, "Table of every point of every real trajectory (CSV)")->option_text("FILE");
-  app.add_option("--tracks-csv", c.tracks_csv, "Table of the real trajectories, suspect ones flagged (CSV)")
-      ->option_text("FILE");
-  app.add_option("--summary", c.summary, "Run summary (JSON), written also when the run fails")->option_text("FILE");
-  app.add_option("--svg", c.svg, "Picture of the trajectories (SVG)")->option_text("FILE");
+  for (const ResultFileKind& kind : kResultFiles)
+    app.add_option(std::string(kind.option), c.*kind.path, std::string(kind.help))->option_text("FILE");
   app.add_flag("--svg-flip-y", c.svg_flip_y, "Draw the picture's vertical axis upwards");
+  app.add_flag("--field-vorticity", c.field_svg_vorticity, "With --field-svg: the vorticity as a colour map under the arrows");
+  app.add_option("--cell", c.field_cell,
+                 "With --field-csv or --field-svg: the side of a field cell in input pixels (default: the mean "
+                 "spacing of the particles, from the centroids per frame)")
+      ->option_text("PX")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--min-samples", c.field_min_samples,
+                 "With --field-csv or --field-svg: the fewest local velocities a cell needs for its mean (default 5)")
+      ->option_text("N")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--velocity-window", c.velocity_window,
+                 "Width in frames of the local velocity estimate of --csv, --tracks-csv and the field (default 11; "
+                 "--suggest proposes one from the noise it measures)")
+      ->option_text("N")
+      ->check(CLI::Range(3, 999));
   app.add_option_function<std::string>(
          "--linker",
          [&c](const std::string& name) { c.linker.kind = *linker_kind(name); },

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/flow_field.h"
+#include "driver/result_files.h"
 #include "driver_scenario.h"
 
 namespace trajid::test {
@@ -61,7 +63,7 @@ TEST(CommandLine, UsageErrorsExitTwoWithTheUsageOnStandardError) {
                            "--suggest --init dir", "--pixel-size 1e-6", "--image-size 64x48",
                            "--init dir --pixel-size 0", "--init dir --pixel-size abc", "--init dir --image-size 64",
                            "--init dir --image-size 0x48", "--init dir --image-size 64x48x2",
-                           "--linker nearest"}) {
+                           "--linker nearest", "--cell 0", "--min-samples -1", "--velocity-window 2"}) {
     const ProcessResult r = run_trajid_exe(dir.workdir(), args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(r.out, "") << args;
@@ -155,6 +157,26 @@ TEST(CommandLine, LinkerOption) {
   EXPECT_NE(refined.read(kRawData), plain.read(kRawData));
   for (const char* name : {"p.csv", "t.csv", "t.svg"})
     EXPECT_TRUE(std::filesystem::exists(refined.dir.workdir() + "/" + name)) << name;
+}
+
+// Every result file of the table is asked for by its option; the flow field's settings
+// change its files only.
+TEST(CommandLine, ResultFileOptions) {
+  Scenario plain(busy_recording(9));
+  plain.write();
+  ASSERT_EQ(run_trajid_exe(plain.dir.workdir(), "--no-pause").status, 0);
+  Scenario asked(busy_recording(9));
+  asked.write();
+  std::string args = "--no-pause --svg-flip-y --field-vorticity --cell 40 --min-samples 2 --velocity-window 7";
+  for (const ResultFileKind& kind : kResultFiles) args += " " + std::string(kind.option) + " out" + std::string(kind.option);
+  const ProcessResult r = run_trajid_exe(asked.dir.workdir(), args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  expect_same_outputs(plain, asked);
+  for (const ResultFileKind& kind : kResultFiles)
+    EXPECT_GT(std::filesystem::file_size(asked.dir.workdir() + "/out" + std::string(kind.option)), 0u) << kind.option;
+  const std::string field = read_file(asked.dir.workdir() + "/out--field-csv");
+  EXPECT_EQ(field.substr(0, field.find('\n')), kFieldTableHeader);
+  EXPECT_NE(read_file(asked.dir.workdir() + "/out--summary").find("\"field_cell_px\": 40"), std::string::npos);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analysis/point_table.h"
+#include "analysis/track_table.h"
 #include "common/layout.h"
 #include "driver/run.h"
 #include "driver_scenario.h"

@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "analysis/field_picture.h"
+#include "analysis/point_table.h"
+#include "analysis/track_picture.h"
+#include "analysis/track_table.h"
 #include "common/fatal.h"
 #include "common/table_text.h"
 #include "driver/run.h"
@@ -10,6 +14,62 @@
 namespace trajid {
 
 namespace {
+
+// A consumer of the analysis layer as the writer of a result file.
+template <class Consumer>
+class ConsumerWriter : public ResultWriter {
+ public:
+  template <class... A>
+  explicit ConsumerWriter(A&&... args) : consumer_(std::forward<A>(args)...) {}
+  void accept(const RealTrajectoryStore& reals, std::int32_t traj_no) override { consumer_.accept(reals, traj_no); }
+  void finish(const RealTrajectoryStore& reals) override {
+    if constexpr (requires { consumer_.finish(reals); }) consumer_.finish(reals);
+  }
+
+ private:
+  Consumer consumer_;
+};
+
+// A writer that writes its whole file after the run.
+template <class Write>
+class AfterRunWriter : public ResultWriter {
+ public:
+  explicit AfterRunWriter(Write write) : write_(std::move(write)) {}
+  void finish(const RealTrajectoryStore&) override { write_(); }
+
+ private:
+  Write write_;
+};
+template <class Write>
+std::unique_ptr<ResultWriter> after_run(Write write) {
+  return std::make_unique<AfterRunWriter<Write>>(std::move(write));
+}
+
+std::unique_ptr<ResultWriter> points_writer(OutFile& out, const ResultContext& c) {
+  return std::make_unique<ConsumerWriter<PointTable>>(out, c.par, c.centroids, c.analysis, *c.velocities);
+}
+
+std::unique_ptr<ResultWriter> tracks_writer(OutFile& out, const ResultContext& c) {
+  return std::make_unique<ConsumerWriter<TrackTable>>(out, c.analysis, c.averages, c.steps, *c.velocities);
+}
+
+std::unique_ptr<ResultWriter> picture_writer(OutFile& out, const ResultContext& c) {
+  PictureOptions options;
+  options.flip = c.config.svg_flip_y;
+  options.caption = c.caption;
+  return std::make_unique<ConsumerWriter<TrackPicture>>(out, c.par, c.averages, c.steps, options);
+}
+
+std::unique_ptr<ResultWriter> field_table_writer(OutFile& out, const ResultContext& c) {
+  return after_run([&out, field = c.field] { field->write_table(out); });
+}
+
+std::unique_ptr<ResultWriter> field_picture_writer(OutFile& out, const ResultContext& c) {
+  FieldPictureOptions options;
+  options.vorticity = c.config.field_svg_vorticity;
+  options.caption = c.caption;
+  return after_run([&out, &par = c.par, field = c.field, options] { write_field_picture(out, par, *field, options); });
+}
 
 void open_result(OutFile& file, const RunConfig& config, const std::string& path) {
   if (path.empty()) return;
@@ -19,15 +79,30 @@ void open_result(OutFile& file, const RunConfig& config, const std::string& path
   }
 }
 
-bool wants_steps(const RunConfig& c) {
-  return !c.points_csv.empty() || !c.tracks_csv.empty() || !c.svg.empty() || !c.summary.empty();
+// Whether the configuration asks for a file that needs what `needs` names.
+bool asked_for(const RunConfig& config, bool ResultFileKind::*needs) {
+  for (const ResultFileKind& kind : kResultFiles)
+    if (kind.*needs && !(config.*kind.path).empty()) return true;
+  return false;
 }
 
-bool wants_velocities(const RunConfig& c) {
-  return !c.points_csv.empty() || !c.tracks_csv.empty() || !c.field_csv.empty() || !c.field_svg.empty();
-}
+constexpr std::size_t kSummary = kResultFiles.size() - 1;
 
 }  // namespace
+
+const std::array<ResultFileKind, 6> kResultFiles = {{
+    {"--csv", "Table of every point of every real trajectory (CSV)", &RunConfig::points_csv, "csv", true, true, false,
+     points_writer},
+    {"--tracks-csv", "Table of the real trajectories, suspect ones flagged (CSV)", &RunConfig::tracks_csv,
+     "tracks_csv", true, true, false, tracks_writer},
+    {"--svg", "Picture of the trajectories (SVG)", &RunConfig::svg, "svg", true, false, false, picture_writer},
+    {"--field-csv", "Table of the flow field: mean local velocity, spread, vorticity and divergence per cell (CSV)",
+     &RunConfig::field_csv, "field_csv", false, true, true, field_table_writer},
+    {"--field-svg", "Picture of the flow field: arrows coloured by speed (SVG)", &RunConfig::field_svg, "field_svg",
+     false, true, true, field_picture_writer},
+    {"--summary", "Run summary (JSON), written also when the run fails", &RunConfig::summary, "summary", true, false,
+     false, nullptr},
+}};
 
 std::string result_path(const std::string& workdir, const std::string& path) {
   if (workdir.empty() || path.empty() || path.front() == '/') return path;
@@ -35,58 +110,39 @@ std::string result_path(const std::string& workdir, const std::string& path) {
 }
 
 void ResultFiles::open(const RunConfig& config) {
-  open_result(points_file_, config, config.points_csv);
-  open_result(tracks_file_, config, config.tracks_csv);
-  open_result(picture_file_, config, config.svg);
-  open_result(field_file_, config, config.field_csv);
-  open_result(field_picture_file_, config, config.field_svg);
-  open_result(summary_file_, config, config.summary);
+  for (std::size_t k = 0; k < kResultFiles.size(); ++k) open_result(files_[k], config, config.*kResultFiles[k].path);
 }
+
+OutFile& ResultFiles::summary_file() { return files_[kSummary]; }
 
 void ResultFiles::start(const RunConfig& config, const Params& par, const CentroidTable& centroids,
                         const AnalysisWork& analysis, const TrajectoryAverages& averages, float suspect_step,
                         const std::string& caption, std::vector<RealTrajectoryConsumer*>& consumers) {
-  if (wants_velocities(config)) {
+  if (asked_for(config, &ResultFileKind::needs_velocities)) {
     velocities_ = std::make_unique<TrajectoryVelocities>(par, config.velocity_window);
     consumers.push_back(velocities_.get());
   }
-  if (field_file_.is_open() || field_picture_file_.is_open()) {
+  if (asked_for(config, &ResultFileKind::needs_field)) {
     field_ = std::make_unique<FlowField>(par, centroids.total_no_centroids, config.field_cell, config.field_min_samples,
                                          *velocities_);
     consumers.push_back(field_.get());
-    field_par_ = &par;
-    field_caption_ = caption;
   }
-  if (!wants_steps(config)) return;
-  steps_.suspect_step = suspect_step;
-  step_check_ = std::make_unique<StepCheck>(steps_);
-  consumers.push_back(step_check_.get());
-  if (points_file_.is_open()) {
-    points_ = std::make_unique<PointTable>(points_file_, par, centroids, analysis, *velocities_);
-    consumers.push_back(points_.get());
+  if (asked_for(config, &ResultFileKind::needs_steps)) {
+    steps_.suspect_step = suspect_step;
+    step_check_ = std::make_unique<StepCheck>(steps_);
+    consumers.push_back(step_check_.get());
   }
-  if (tracks_file_.is_open()) {
-    tracks_ = std::make_unique<TrackTable>(tracks_file_, analysis, averages, steps_, *velocities_);
-    consumers.push_back(tracks_.get());
-  }
-  if (picture_file_.is_open()) {
-    PictureOptions options;
-    options.flip = config.svg_flip_y;
-    options.caption = caption;
-    picture_ = std::make_unique<TrackPicture>(picture_file_, par, averages, steps_, options);
-    consumers.push_back(picture_.get());
+  const ResultContext context{config, par, centroids, analysis, averages, steps_, velocities_.get(), field_.get(),
+                              caption};
+  for (std::size_t k = 0; k < kResultFiles.size(); ++k) {
+    if (!files_[k].is_open() || kResultFiles[k].writer == nullptr) continue;
+    writers_.push_back(kResultFiles[k].writer(files_[k], context));
+    consumers.push_back(writers_.back().get());
   }
 }
 
 void ResultFiles::finish(const RunConfig& config, const RealTrajectoryStore& reals, OutFile& console) {
-  if (picture_) picture_->finish(reals);
-  if (field_ && field_file_.is_open()) field_->write_table(field_file_);
-  if (field_ && field_picture_file_.is_open()) {
-    FieldPictureOptions options;
-    options.vorticity = config.field_svg_vorticity;
-    options.caption = field_caption_;
-    write_field_picture(field_picture_file_, *field_par_, *field_, options);
-  }
+  for (const std::unique_ptr<ResultWriter>& w : writers_) w->finish(reals);
   std::string lists;
   for (const std::string* path : {&config.tracks_csv, &config.summary}) {
     if (path->empty()) continue;
@@ -102,25 +158,25 @@ void ResultFiles::finish(const RunConfig& config, const RealTrajectoryStore& rea
 }
 
 void ResultFiles::close() {
-  for (OutFile* f : {&points_file_, &tracks_file_, &picture_file_, &field_file_, &field_picture_file_}) f->close();
-  for (OutFile* f : {&points_file_, &tracks_file_, &picture_file_, &field_file_, &field_picture_file_}) f->commit();
+  for (std::size_t k = 0; k < kSummary; ++k) files_[k].close();
+  for (std::size_t k = 0; k < kSummary; ++k) files_[k].commit();
 }
 
 std::uintmax_t ResultFiles::partial_bytes() const {
   std::uintmax_t bytes = 0;
-  for (const OutFile* f : {&points_file_, &tracks_file_, &picture_file_}) bytes += f->partial_bytes();
+  for (std::size_t k = 0; k < kSummary; ++k) bytes += files_[k].partial_bytes();
   return bytes;
 }
 
 int ResultFiles::close_partial() {
   int left = 0;
-  for (OutFile* f : {&points_file_, &tracks_file_, &picture_file_, &field_file_, &field_picture_file_}) {
+  for (std::size_t k = 0; k < kSummary; ++k) {
     try {
-      f->close();
+      files_[k].close();
     } catch (const FatalError&) {
       // the run has failed already: what reached the file stays there
     }
-    if (!f->partial_path().empty()) ++left;
+    if (!files_[k].partial_path().empty()) ++left;
   }
   return left;
 }

@@ -137,6 +137,23 @@ json statistics(const SpeedStatistics& s) {
 
 }  // namespace
 
+namespace {
+
+// The path of every result file by its name, then the settings.
+json options(const RunConfig& c) {
+  json o = json::object();
+  for (const ResultFileKind& kind : kResultFiles) o[std::string(kind.summary_name)] = c.*kind.path;
+  o["svg_flip_y"] = c.svg_flip_y;
+  o["mdf_y_down"] = c.mdf_y_down;
+  o["field_svg_vorticity"] = c.field_svg_vorticity;
+  o["field_cell_px"] = c.field_cell;
+  o["field_min_samples"] = c.field_min_samples;
+  o["velocity_window"] = c.velocity_window;
+  return o;
+}
+
+}  // namespace
+
 void write_run_summary(RunState& run, int status, const std::string& message) {
   OutFile& out = run.results.summary_file();
   if (!out.is_open()) return;
@@ -156,13 +173,7 @@ void write_run_summary(RunState& run, int status, const std::string& message) {
       {"started", utc_time(run.started_unix_seconds)},
       {"finished", utc_time(now_unix_seconds())},
       {"working_directory", ec ? c.workdir : cwd.lexically_normal().string()},
-      {"options",
-       {{"csv", c.points_csv},
-        {"tracks_csv", c.tracks_csv},
-        {"summary", c.summary},
-        {"svg", c.svg},
-        {"svg_flip_y", c.svg_flip_y},
-        {"mdf_y_down", c.mdf_y_down}}},
+      {"options", options(c)},
       {"parameters", parameters(run.par)},
       {"inputs", inputs(run)},
       {"search_levels", levels},
