@@ -17,6 +17,7 @@
 #include "data/run_data.h"
 #include "driver/parameter_file.h"
 #include "driver/run_lock.h"
+#include "analysis/local_velocity.h"
 #include "input/centroid_list.h"
 #include "setup/parameter_suggestion.h"
 
@@ -86,6 +87,25 @@ std::string write_backup(const std::string& path, const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// The width of the local velocity estimate that suits the noise of the positions. A chain's
+// departure from a straight, steady path is a second difference of three positions: with
+// noise of sigma pixels in x and in y, its length has a median of sqrt(6) sigma times
+// sqrt(2 ln 2), about 2.88 sigma (the paths' own curvature only adds to it).
+std::string velocity_window_advice(const ParameterSuggestion& s) {
+  if (s.kinks.empty()) return "";
+  const double noise = static_cast<double>(s.kinks[s.kinks.size() / 2]) / 2.884;
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "\nLocal velocities (--csv, --tracks-csv, --field-csv): position noise about %.3g pixels (from the "
+                "median departure); --velocity-window %d suits it\n",
+                noise, suggested_velocity_window(noise));
+  return line;
+}
+
+}  // namespace
+
 int suggest_parameters_for_run(const SuggestRequest& request, std::FILE* report, std::FILE* errors) {
   try {
     RunLock lock;  // --write rewrites the parameter file: not while a run reads it
@@ -101,6 +121,7 @@ int suggest_parameters_for_run(const SuggestRequest& request, std::FILE* report,
     const ParameterSuggestion s = suggest_parameters(columns, par);
     std::fputs(suggestion_report(s).c_str(), report);
     if (s.lines.empty()) return 1;
+    std::fputs(velocity_window_advice(s).c_str(), report);
     if (!request.write) return 0;
 
     const std::string old_text = read_whole(param_path);
