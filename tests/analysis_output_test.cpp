@@ -23,7 +23,7 @@ const std::string kTrackHeader =
 const std::string kTrackEnd = "End of MTrackJ Data File\n";
 
 constexpr FileId kTrackFiles[] = {kTrackReal,      kTrackFitted,    kTrackHalfMean, kTrackLenLt10, kTrackLenGt10,
-                                  kTrackLenGt20,   kTrackLenGt1000, kTrackVelLt90,  kTrackVelLt80, kTrackVelLt50};
+                                  kTrackLenGt20,   kTrackLongAndFast, kTrackVelLt90,  kTrackVelLt80, kTrackVelLt50};
 
 TEST(TrajectoryAnalysis, RowsAveragesAndTracksOfOneTrajectory) {
   // (100,200) -> (103,204) -> (106,208) from frame 5: a straight line, which the fit with
@@ -161,7 +161,7 @@ TEST(ClassFiles, LengthAndSpeedClasses) {
       {25, 0.9f, {kTrackLenGt10, kTrackLenGt20, kTrackVelLt90, kTrackVelLt80, kTrackVelLt50}},
       {10, 1.7f, {kTrackVelLt90}},
       {5, 1.9f, {kTrackLenLt10}},
-      {3001, 0.2f, {kTrackLenGt10, kTrackLenGt20, kTrackLenGt1000, kTrackVelLt90, kTrackVelLt80, kTrackVelLt50}},
+      {3001, 0.2f, {kTrackLenGt10, kTrackLenGt20, kTrackLongAndFast, kTrackVelLt90, kTrackVelLt80, kTrackVelLt50}},
       {3001, 0.15f, {kTrackLenGt10, kTrackLenGt20, kTrackVelLt90, kTrackVelLt80, kTrackVelLt50}},
       {21, 1.0f, {kTrackLenGt10, kTrackLenGt20, kTrackVelLt90, kTrackVelLt80}},
       {20, 1.6f, {kTrackLenGt10, kTrackVelLt90}},

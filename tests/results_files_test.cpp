@@ -417,7 +417,7 @@ TEST(ResultFiles, SummaryValidatesAndAgreesWithTheReports) {
   EXPECT_EQ(counts["search_levels"], std::stoi(s.params.get("no_increments")));
   const std::map<std::string, FileId> classes = {
       {"len_lt_10", kTrackLenLt10},        {"len_gt_10", kTrackLenGt10},        {"len_gt_20", kTrackLenGt20},
-      {"len_gt_1000", kTrackLenGt1000},    {"vel_lt_90percent", kTrackVelLt90}, {"vel_lt_80percent", kTrackVelLt80},
+      {"len_gt_1000", kTrackLongAndFast},    {"vel_lt_90percent", kTrackVelLt90}, {"vel_lt_80percent", kTrackVelLt80},
       {"vel_lt_50percent", kTrackVelLt50}};
   for (const auto& [name, id] : classes) {
     std::int64_t tracks = 0;

@@ -27,27 +27,27 @@ void fitted_average(const RealTrajectoryStore& reals, const FitWork& fit, std::i
   write_average_row(report, traj_no, reals.first_frame(traj_no), speed, theta);
 }
 
-void unfitted_average(const Params& par, const RealTrajectoryStore& st, std::int32_t traj_no, std::int32_t n,
+void unfitted_average(const Params& par, const RealTrajectoryStore& reals, std::int32_t traj_no, std::int32_t n,
                       TrajectoryAverages& averages, OutFile& report) {
   const float time_between_frames = par.time_between_frames;
   const float pixel_size = par.pixel_size;
   float sum = 0.0f;
-  std::int32_t c = st.real_traj(traj_no, 1);
+  std::int32_t c = reals.real_traj(traj_no, 1);
   const std::int32_t c_first = c;
   for (std::int32_t j = 1; j < n; ++j) {
-    const std::int32_t next = st.real_traj(traj_no, j + 1);
-    const float dx = st.x(next) - st.x(c);
-    const float dy = st.y(next) - st.y(c);
+    const std::int32_t next = reals.real_traj(traj_no, j + 1);
+    const float dx = reals.x(next) - reals.x(c);
+    const float dy = reals.y(next) - reals.y(c);
     sum = sum + std::fabs(std::sqrt(dx * dx + dy * dy) / time_between_frames * pixel_size);
     c = next;
   }
   const float speed = sum / static_cast<float>(n - 1);
-  const std::int32_t c_last = st.real_traj(traj_no, n);
-  const float theta = std::atan(angle_guard(st.y(c_last) - st.y(c_first)) /
-                                angle_guard(st.x(c_last) - st.x(c_first)));
+  const std::int32_t c_last = reals.real_traj(traj_no, n);
+  const float theta = std::atan(angle_guard(reals.y(c_last) - reals.y(c_first)) /
+                                angle_guard(reals.x(c_last) - reals.x(c_first)));
   averages.traj_average_speed(traj_no) = speed;
   averages.traj_average_angle(traj_no) = theta;
-  write_average_row(report, traj_no, st.frame(c_first), speed, theta);
+  write_average_row(report, traj_no, reals.frame(c_first), speed, theta);
 }
 
 }  // namespace trajid

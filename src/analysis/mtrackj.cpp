@@ -18,12 +18,12 @@ void set_colour(std::string& track_colour, const char* colour) {
 
 }  // namespace
 
-std::string_view TrackPoints::lines(const RealTrajectoryStore& st, float y_pixels, TrackVertical vertical,
+std::string_view TrackPoints::lines(const RealTrajectoryStore& reals, float y_pixels, TrackVertical vertical,
                                     std::int32_t traj_no) {
-  if (reals_ == &st && traj_no_ == traj_no && y_pixels_ == y_pixels && vertical_ == vertical) return text_;
+  if (reals_ == &reals && traj_no_ == traj_no && y_pixels_ == y_pixels && vertical_ == vertical) return text_;
   static constexpr CompiledLayout<R"("Point ",I8,1X,F6.1,1X,F6.1,1X,"1.0",1X,I7,1X,"1.0")"> point_line;
   text_.clear();
-  const std::int32_t n = st.real_traj_length(traj_no);
+  const std::int32_t n = reals.real_traj_length(traj_no);
   // The points of a trajectory lie a frame's worth of centroids apart: each is looked up
   // in a tight loop first, so that the look-ups overlap, and only then formatted.
   constexpr std::int32_t kChunk = 64;
@@ -32,10 +32,10 @@ std::string_view TrackPoints::lines(const RealTrajectoryStore& st, float y_pixel
   for (std::int32_t from = 1; from <= n; from += kChunk) {
     const std::int32_t count = std::min(kChunk, n - from + 1);
     for (std::int32_t i = 0; i < count; ++i) {
-      const std::int32_t c = st.real_traj(traj_no, from + i);
-      xs[i] = st.x(c);
-      ys[i] = st.y(c);
-      frames[i] = st.frame(c);
+      const std::int32_t c = reals.real_traj(traj_no, from + i);
+      xs[i] = reals.x(c);
+      ys[i] = reals.y(c);
+      frames[i] = reals.frame(c);
     }
     for (std::int32_t i = 0; i < count; ++i) {
       // the vertical coordinate counts from the other edge of the frame
@@ -43,18 +43,18 @@ std::string_view TrackPoints::lines(const RealTrajectoryStore& st, float y_pixel
       point_line.write(text_, from + i, xs[i], y, frames[i]);
     }
   }
-  reals_ = &st;
+  reals_ = &reals;
   traj_no_ = traj_no;
   y_pixels_ = y_pixels;
   vertical_ = vertical;
   return text_;
 }
 
-void write_track(OutFile& out, TrackPoints& points, const RealTrajectoryStore& st, float y_pixels,
+void write_track(OutFile& out, TrackPoints& points, const RealTrajectoryStore& reals, float y_pixels,
                  TrackVertical vertical, const std::string& colour, std::int32_t traj_no) {
   static constexpr CompiledLayout<R"("Track ",I8,3X,A6)"> track_line;
   out.line(track_line, traj_no, colour);
-  out.lines(points.lines(st, y_pixels, vertical, traj_no));
+  out.lines(points.lines(reals, y_pixels, vertical, traj_no));
 }
 
 void write_fitted_track(const Params& par, const RealTrajectoryStore& reals, std::int32_t traj_no,

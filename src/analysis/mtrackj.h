@@ -60,7 +60,7 @@ inline constexpr std::array<ClassTrackFile, 7> kClassTrackFiles = {{
     {kTrackLenLt10, [](std::int32_t n, float, float) { return n < 10; }},
     {kTrackLenGt10, [](std::int32_t n, float, float) { return n > 10; }},
     {kTrackLenGt20, [](std::int32_t n, float, float) { return n > 20; }},
-    {kTrackLenGt1000, [](std::int32_t n, float v, float) { return n > 3000 && v > 0.15f; }},
+    {kTrackLongAndFast, [](std::int32_t n, float v, float) { return n > 3000 && v > 0.15f; }},
     {kTrackVelLt90, [](std::int32_t, float v, float high) { return v < 0.9f * high; }},
     {kTrackVelLt80, [](std::int32_t, float v, float high) { return v < 0.8f * high; }},
     {kTrackVelLt50, [](std::int32_t, float v, float high) { return v < 0.5f * high; }},

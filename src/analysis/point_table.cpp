@@ -21,16 +21,16 @@ PointTable::PointTable(OutFile& out, const Params& par, const CentroidTable& cen
   out_.text(kPointTableHeader);
 }
 
-void PointTable::accept(const RealTrajectoryStore& st, std::int32_t traj_no) {
+void PointTable::accept(const RealTrajectoryStore& reals, std::int32_t traj_no) {
   const SegmentRows& rows = analysis_.rows;
   const FitWork& fit = analysis_.fit;
-  const std::int32_t n = st.real_traj_length(traj_no);
+  const std::int32_t n = reals.real_traj_length(traj_no);
   if (rows.traj_no != traj_no || rows.n != n || velocities_.traj_no() != traj_no ||
       velocities_.estimates().size() != static_cast<std::size_t>(n))
     fatal("internal error: the point table received trajectory " + std::to_string(traj_no) + " before its analysis");
   for (std::int32_t tt = 1; tt <= n; ++tt) {
-    const std::int32_t c = st.real_traj(traj_no, tt);
-    const std::int32_t frame = st.frame(c);
+    const std::int32_t c = reals.real_traj(traj_no, tt);
+    const std::int32_t frame = reals.frame(c);
     row_.clear();
     for (std::int64_t v : {std::int64_t{traj_no}, std::int64_t{tt}, std::int64_t{frame}}) {
       append_integer(row_, v);
@@ -43,7 +43,7 @@ void PointTable::accept(const RealTrajectoryStore& st, std::int32_t traj_no) {
     row_ += ',';
     if (c > 0) append_integer(row_, centroids_.centroid_label(c));
     row_ += c < 0 ? ",1," : ",0,";
-    for (float v : {st.x(c), st.y(c), fit.traj_x_fitted(tt), fit.traj_y_fitted(tt)}) {
+    for (float v : {reals.x(c), reals.y(c), fit.traj_x_fitted(tt), fit.traj_y_fitted(tt)}) {
       append_real(row_, v);
       row_ += ',';
     }
@@ -58,7 +58,7 @@ void PointTable::accept(const RealTrajectoryStore& st, std::int32_t traj_no) {
         append_real(row_, v);
         row_ += ',';
       }
-      append_real(row_, step_length(st, c, st.real_traj(traj_no, tt + 1)));
+      append_real(row_, step_length(reals, c, reals.real_traj(traj_no, tt + 1)));
     } else {
       row_ += ",,";
     }

@@ -5,8 +5,8 @@
 
 namespace trajid {
 
-SpeedStatistics compute_speed_statistics(const RealTrajectoryStore& st, const TrajectoryAverages& averages) {
-  const std::int32_t count = st.traj_no;
+SpeedStatistics compute_speed_statistics(const RealTrajectoryStore& reals, const TrajectoryAverages& averages) {
+  const std::int32_t count = reals.traj_no;
   // No trajectory below the starting minimum (or above the starting maximum) leaves
   // trajectory and frame at 0.
   SpeedStatistics s;
@@ -17,12 +17,12 @@ SpeedStatistics compute_speed_statistics(const RealTrajectoryStore& st, const Tr
     if (v > s.maximum) {
       s.maximum = v;
       s.max_traj = k;
-      s.max_frame = st.first_frame(k);
+      s.max_frame = reals.first_frame(k);
     }
     if (v < s.minimum) {
       s.minimum = v;
       s.min_traj = k;
-      s.min_frame = st.first_frame(k);
+      s.min_frame = reals.first_frame(k);
     }
   }
   s.mean = sum / static_cast<float>(count);  // 0 / 0 without trajectories: not a number
@@ -30,7 +30,7 @@ SpeedStatistics compute_speed_statistics(const RealTrajectoryStore& st, const Tr
   return s;
 }
 
-SpeedStatistics speed_statistics(const RealTrajectoryStore& st, const TrajectoryAverages& averages, OutFile& console,
+SpeedStatistics speed_statistics(const RealTrajectoryStore& reals, const TrajectoryAverages& averages, OutFile& console,
                                  OutFile& screen) {
   static constexpr CompiledLayout<
       R"(/,"Minimum speed found = ",F10.4," mps for traj no = ",I7," in frame = ",I7)">
@@ -39,7 +39,7 @@ SpeedStatistics speed_statistics(const RealTrajectoryStore& st, const Trajectory
       R"("Maximum speed found = ",F9.3," mps for traj no = ",I7," in frame = ",I7)">
       maximum_line;
   static constexpr CompiledLayout<R"(/,"Mean speed = ",F9.3," mps : halfway between min and max =",F9.3)"> mean_line;
-  const SpeedStatistics s = compute_speed_statistics(st, averages);
+  const SpeedStatistics s = compute_speed_statistics(reals, averages);
   for (OutFile* out : {&console, &screen}) out->line(minimum_line, s.minimum, s.min_traj, s.min_frame);
   for (OutFile* out : {&console, &screen}) out->line(maximum_line, s.maximum, s.max_traj, s.max_frame);
   for (OutFile* out : {&console, &screen}) out->line(mean_line, s.mean, s.halfway);

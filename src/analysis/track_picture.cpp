@@ -60,8 +60,8 @@ TrackPicture::TrackPicture(OutFile& out, const Params& par, const TrajectoryAver
 
 float TrackPicture::drawn_y(float y) const { return options_.flip ? par_.y_pixels - y : y; }
 
-void TrackPicture::accept(const RealTrajectoryStore& st, std::int32_t traj_no) {
-  const std::int32_t n = st.real_traj_length(traj_no);
+void TrackPicture::accept(const RealTrajectoryStore& reals, std::int32_t traj_no) {
+  const std::int32_t n = reals.real_traj_length(traj_no);
   const char* colour = scaled_palette_colour(ScaledPalette::Real, std::fabs(averages_.traj_average_speed(traj_no)),
                                              par_.coloring_speed_low, par_.coloring_speed_high);
   buf_.clear();
@@ -72,8 +72,8 @@ void TrackPicture::accept(const RealTrajectoryStore& st, std::int32_t traj_no) {
   if (steps_.suspect(traj_no)) buf_ += "\" stroke-dasharray=\"6 4";
   buf_ += "\" d=\"M";  // the pairs after the first are lines to them
   for (std::int32_t tt = 1; tt <= n; ++tt) {
-    const std::int32_t c = st.real_traj(traj_no, tt);
-    const float x = st.x(c), y = drawn_y(st.y(c));
+    const std::int32_t c = reals.real_traj(traj_no, tt);
+    const float x = reals.x(c), y = drawn_y(reals.y(c));
     if (!std::isfinite(x) || !std::isfinite(y)) continue;
     append_tenths(buf_, x);
     buf_ += ' ';
@@ -86,7 +86,7 @@ void TrackPicture::accept(const RealTrajectoryStore& st, std::int32_t traj_no) {
   out_.text(buf_);
 }
 
-void TrackPicture::finish(const RealTrajectoryStore& st) {
+void TrackPicture::finish(const RealTrajectoryStore& reals) {
   const float w = par_.x_pixels, h = par_.y_pixels;
   const float fw = w * scale_, fh = h * scale_;
   const float low = par_.coloring_speed_low, high = par_.coloring_speed_high;
@@ -158,7 +158,7 @@ void TrackPicture::finish(const RealTrajectoryStore& st) {
   // histogram of the average speeds over the ranges of the colour scale
   std::array<std::int64_t, kScaledRanges> counts{};
   std::int64_t not_a_number = 0;
-  for (std::int32_t k = 1; k <= st.traj_no; ++k) {
+  for (std::int32_t k = 1; k <= reals.traj_no; ++k) {
     const int r = scaled_palette_range(std::fabs(averages_.traj_average_speed(k)), low, high);
     if (r == kNoRange)
       ++not_a_number;
@@ -190,7 +190,7 @@ void TrackPicture::finish(const RealTrajectoryStore& st) {
   // caption
   const float caption_y = hist_bottom + 40.0f;
   text_at(b, kLeft, caption_y, "start", options_.caption);
-  std::string counts_line = std::to_string(st.traj_no) + " real trajectories (" +
+  std::string counts_line = std::to_string(reals.traj_no) + " real trajectories (" +
                             std::to_string(steps_.suspects.size()) + " suspect, dashed), " + std::to_string(points_) +
                             " points, " + std::to_string(steps_.total_imaginary_points()) + " of them imaginary";
   if (not_a_number > 0) counts_line += ", " + std::to_string(not_a_number) + " without an average speed (grey)";

@@ -13,15 +13,15 @@ TrackTable::TrackTable(OutFile& out, const AnalysisWork& analysis, const Traject
   out_.text(kTrackTableHeader);
 }
 
-void TrackTable::accept(const RealTrajectoryStore& st, std::int32_t traj_no) {
+void TrackTable::accept(const RealTrajectoryStore& reals, std::int32_t traj_no) {
   const SegmentRows& rows = analysis_.rows;
   const auto k = static_cast<std::size_t>(traj_no);
   if (rows.traj_no != traj_no || steps_.largest_step.size() <= k || velocities_.traj_no() != traj_no)
     fatal("internal error: the track table received trajectory " + std::to_string(traj_no) + " before its analysis");
-  const std::int32_t n = st.real_traj_length(traj_no);
+  const std::int32_t n = reals.real_traj_length(traj_no);
   row_.clear();
-  for (std::int64_t v : {std::int64_t{traj_no}, std::int64_t{st.first_frame(traj_no)},
-                         std::int64_t{st.frame(st.real_traj(traj_no, n))}, std::int64_t{n},
+  for (std::int64_t v : {std::int64_t{traj_no}, std::int64_t{reals.first_frame(traj_no)},
+                         std::int64_t{reals.frame(reals.real_traj(traj_no, n))}, std::int64_t{n},
                          std::int64_t{steps_.imaginary_points[k]}}) {
     append_integer(row_, v);
     row_ += ',';

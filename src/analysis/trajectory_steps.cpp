@@ -7,9 +7,9 @@
 
 namespace trajid {
 
-float step_length(const RealTrajectoryStore& st, std::int32_t c_from, std::int32_t c_to) {
-  const float dx = st.x(c_to) - st.x(c_from);
-  const float dy = st.y(c_to) - st.y(c_from);
+float step_length(const RealTrajectoryStore& reals, std::int32_t c_from, std::int32_t c_to) {
+  const float dx = reals.x(c_to) - reals.x(c_from);
+  const float dy = reals.y(c_to) - reals.y(c_from);
   return std::sqrt(dx * dx + dy * dy);
 }
 
@@ -19,17 +19,17 @@ std::int64_t TrajectorySteps::total_imaginary_points() const {
   return sum;
 }
 
-void StepCheck::accept(const RealTrajectoryStore& st, std::int32_t traj_no) {
+void StepCheck::accept(const RealTrajectoryStore& reals, std::int32_t traj_no) {
   if (static_cast<std::size_t>(traj_no) != steps_.length.size())
     fatal("internal error: trajectory " + std::to_string(traj_no) + " reached the step check out of order");
-  const std::int32_t n = st.real_traj_length(traj_no);
+  const std::int32_t n = reals.real_traj_length(traj_no);
   float length = 0.0f, largest = 0.0f;
   std::int32_t imaginary = 0;
   for (std::int32_t tt = 1; tt <= n; ++tt) {
-    const std::int32_t c = st.real_traj(traj_no, tt);
+    const std::int32_t c = reals.real_traj(traj_no, tt);
     if (c < 0) ++imaginary;
     if (tt == n) break;
-    const float step = step_length(st, c, st.real_traj(traj_no, tt + 1));
+    const float step = step_length(reals, c, reals.real_traj(traj_no, tt + 1));
     length = length + step;
     if (step > largest) largest = step;
   }

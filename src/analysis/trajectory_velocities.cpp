@@ -10,12 +10,12 @@ TrajectoryVelocities::TrajectoryVelocities(const Params& par, std::int32_t windo
   metres_per_second_ = static_cast<double>(par.pixel_size) / seconds_per_frame_;
 }
 
-void TrajectoryVelocities::accept(const RealTrajectoryStore& st, std::int32_t traj_no) {
-  const std::int32_t n = st.real_traj_length(traj_no);
+void TrajectoryVelocities::accept(const RealTrajectoryStore& reals, std::int32_t traj_no) {
+  const std::int32_t n = reals.real_traj_length(traj_no);
   samples_.clear();
   for (std::int32_t tt = 1; tt <= n; ++tt) {
-    const std::int32_t c = st.real_traj(traj_no, tt);
-    samples_.push_back({st.frame(c), st.x(c), st.y(c), c > 0});
+    const std::int32_t c = reals.real_traj(traj_no, tt);
+    samples_.push_back({reals.frame(c), reals.x(c), reals.y(c), c > 0});
   }
   estimate_local_motion(samples_, window_, estimates_);
   const double per_second_squared = metres_per_second_ / seconds_per_frame_;

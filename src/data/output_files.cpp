@@ -96,7 +96,7 @@ constexpr FileSpec kFiles[kFileCount] = {
      R"(..\trajectory_identification\output\MTrackJ\MTrackJ_Input_Real_Trajectory_File_len_gt_10.mdf)", kTrackHeader, HeaderTime::BeforeSearch, kTrackClosing},
     {kTrackLenGt20,
      R"(..\trajectory_identification\output\MTrackJ\MTrackJ_Input_Real_Trajectory_File_len_gt_20.mdf)", kTrackHeader, HeaderTime::BeforeSearch, kTrackClosing},
-    {kTrackLenGt1000,
+    {kTrackLongAndFast,
      R"(..\trajectory_identification\output\MTrackJ\MTrackJ_Input_Real_Trajectory_File_len_gt_1000.mdf)", kTrackHeader, HeaderTime::BeforeSearch, kTrackClosing},
     {kTrackVelLt90,
      R"(..\trajectory_identification\output\MTrackJ\MTrackJ_Input_Real_Trajectory_File_vel_lt_90percent.mdf)", kTrackHeader, HeaderTime::BeforeSearch, kTrackClosing},

@@ -31,7 +31,7 @@ enum FileId : int {
   kTrackLenLt10 = 16,
   kTrackLenGt10 = 17,
   kTrackLenGt20 = 18,
-  kTrackLenGt1000 = 19,
+  kTrackLongAndFast = 19,
   kTrackVelLt90 = 20,
   kTrackVelLt80 = 21,
   kTrackVelLt50 = 22,
