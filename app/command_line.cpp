@@ -5,11 +5,12 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cstdio>
-#include <string_view>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "detection/channel.h"
 #include "help_text.h"
 #include "version.h"
 
@@ -94,7 +95,8 @@ void add_image_options(CLI::App& app, Options& o, ImageRequest& r) {
                                 "With --from-images: auto (5 x the noise of the smoothed images, printed) or "
                                 "grey values above the background")
                      ->option_text("auto|VALUE"));
-  opts.push_back(app.add_flag("--invert", r.options.invert, "With --from-images: dark particles on a light background"));
+  opts.push_back(
+      app.add_flag("--invert", r.options.invert, "With --from-images: dark particles on a light background"));
   opts.push_back(app.add_option("--channel", o.channel,
                                 "With --from-images: the values of a colour image or hyperstack (gray: the mean of "
                                 "the colours, the first channel)")
@@ -106,11 +108,10 @@ void add_image_options(CLI::App& app, Options& o, ImageRequest& r) {
   opts.push_back(app.add_option("--detections-csv", r.detections_csv,
                                 "With --from-images: write every detection (frame,x,y,mass,area; full precision)")
                      ->option_text("FILE"));
-  opts.push_back(app.add_option("--preview", r.preview,
-                                "With --from-images: write frame K with every detection ringed (PNG)")
-                     ->option_text("FILE.png"));
-  opts.push_back(app.add_option("--preview-frame", r.preview_frame, "With --preview: K, from 1 (1)")
-                     ->option_text("K"));
+  opts.push_back(
+      app.add_option("--preview", r.preview, "With --from-images: write frame K with every detection ringed (PNG)")
+          ->option_text("FILE.png"));
+  opts.push_back(app.add_option("--preview-frame", r.preview_frame, "With --preview: K, from 1 (1)")->option_text("K"));
 }
 
 // The detection options' values; an empty text when they can be read.
@@ -133,7 +134,8 @@ std::string read_image_options(const Options& o, ImageRequest& r) {
   }
   if (o.background != "stack" && o.background != "spatial")
     return "--background takes stack or spatial, not " + o.background;
-  r.options.background = o.background == "spatial" ? detection::BackgroundMode::spatial : detection::BackgroundMode::stack;
+  r.options.background =
+      o.background == "spatial" ? detection::BackgroundMode::spatial : detection::BackgroundMode::stack;
   if (!r.preview.empty() && r.preview_frame < 1) return "--preview-frame takes a frame number from 1";
   if (o.image_options.back()->count() > 0 && r.preview.empty()) return "--preview-frame needs --preview";
   return {};
@@ -159,15 +161,17 @@ std::string misuse(const Options& o) {
   return {};
 }
 
-// The frames detected, on one line of standard error (a terminal).
-void detection_progress(std::int32_t done, std::int32_t total) {
-  static std::int32_t shown = -1;  // the last percentage shown
-  const std::int32_t percent = static_cast<std::int32_t>(100LL * done / total);
-  if (percent == shown && done != total) return;
-  shown = percent;
-  std::fprintf(stderr, "\rdetecting: %d of %d frames (%d%%)", done, total, percent);
-  if (done == total) std::fputc('\n', stderr);
-  std::fflush(stderr);
+// The frames detected, on one line of standard error (a terminal), whenever the
+// percentage done changes.
+detection::DetectionProgress detection_progress() {
+  return [shown = std::int32_t{-1}](std::int32_t done, std::int32_t total) mutable {
+    const auto percent = static_cast<std::int32_t>(100LL * done / total);
+    if (percent == shown && done != total) return;
+    shown = percent;
+    std::fprintf(stderr, "\rdetecting: %d of %d frames (%d%%)", done, total, percent);
+    if (done == total) std::fputc('\n', stderr);
+    std::fflush(stderr);
+  };
 }
 
 // What the checked options ask for.
@@ -180,7 +184,7 @@ CommandLine command_of(const Options& o, CommandLine cl) {
                                                           : o.init_dir;
     cl.init.detections = o.csv;
     cl.init.table.pixel_size = o.pixel_size;
-    if (!o.images.empty() && isatty(STDERR_FILENO) != 0) cl.init.progress = detection_progress;
+    if (!o.images.empty() && isatty(STDERR_FILENO) != 0) cl.init.progress = detection_progress();
     return cl;
   }
   if (o.suggest) {

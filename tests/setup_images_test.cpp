@@ -50,12 +50,13 @@ std::string render(const std::string& root, bool png) {
 TEST(InitFromImages, ThenARunFindsTheParticles) {
   RunDir scratch;
   const std::string images = render(scratch.root() + "/rec", false);
-  const ProcessResult init = run_trajid_exe(
-      scratch.root(), "--init run --from-images " + images + " --diameter 5 --pixel-size 1e-5 --detections-csv det.csv "
-                      "--preview p.png --preview-frame 3");
+  const ProcessResult init =
+      run_trajid_exe(scratch.root(), "--init run --from-images " + images +
+                                         " --diameter 5 --pixel-size 1e-5 --detections-csv det.csv "
+                                         "--preview p.png --preview-frame 3");
   ASSERT_EQ(init.status, 0) << init.err;
-  for (const char* said : {"20 frame(s) of 96 x 64", "diameter: 5.00 pixels", "threshold: ", "noise: ",
-                           "Values written into the parameter file:", "--mdf-y-down"})
+  for (const char* said : {"20 frame(s) of 96 x 64", "diameter: 5.00 pixels",
+                           "threshold: ", "noise: ", "Values written into the parameter file:", "--mdf-y-down"})
     EXPECT_NE(init.out.find(said), std::string::npos) << said << "\n" << init.out;
   EXPECT_TRUE(fs::is_regular_file(scratch.root() + "/p.png"));
 
@@ -106,8 +107,8 @@ TEST(InitFromImages, ThenARunFindsTheParticles) {
 
   const ProcessResult run = run_trajid_exe(scratch.root() + "/run/work", "--no-pause --quiet --mdf-y-down");
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::vector<std::string> found =
-      lines_of(read_file(scratch.root() + "/run/trajectory_identification/output/average_speed_and_angle_by_trajectory.txt"));
+  const std::vector<std::string> found = lines_of(
+      read_file(scratch.root() + "/run/trajectory_identification/output/average_speed_and_angle_by_trajectory.txt"));
   EXPECT_GE(found.size(), 2u + 4u);
 }
 
