@@ -41,19 +41,13 @@ std::string readme_text() {
          "    output/debugging/            search-level table; traces when debugging is on\n"
          "\n"
          "Put into trajectory_identification/input/:\n"
-         "  " +
-         list +
-         "\n"
+         "  " + list + "\n"
          "      a header line, then one line per detected particle, ordered by frame:\n"
          "      label  any-integer  x  y  any-integer  frame   (x and y in pixels, frames from 1)\n"
-         "  " +
-         area +
-         "\n"
+         "  " + area + "\n"
          "      a header line, then one line per frame from frame 1:\n"
          "      Slice  Count  Total-Area  Average-Size  Area-Fraction   (only Count is used)\n"
-         "  " +
-         params +
-         "\n"
+         "  " + params + "\n"
          "      the run parameters, already here: check the camera set-up (lines 3 to 7) and the\n"
          "      search velocities (line 16) against the recording; each line says what it holds.\n"
          "\n"
