@@ -5,9 +5,12 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cstdio>
-#include <string_view>
 #include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
 
+#include "detection/channel.h"
 #include "driver/result_files.h"
 #include "help_text.h"
 #include "version.h"
@@ -43,6 +46,10 @@ struct Options {
   std::string workdir, init_dir, csv, image_size;
   double pixel_size = 0.0;
   CLI::Option* pixel_size_given = nullptr;
+  // --from-images and the options that go with it only
+  std::string images, threshold = "auto", channel = "gray", background = "stack";
+  std::optional<double> diameter;
+  std::vector<CLI::Option*> image_options;
 };
 
 // The options of setting up and of checking a run directory.
@@ -72,18 +79,100 @@ void add_setup_options(CLI::App& app, Options& o) {
                "(or the next free NAME.bak.N)");
 }
 
+// The options of detecting particles in images.
+void add_image_options(CLI::App& app, Options& o, ImageRequest& r) {
+  app.add_option("--from-images", o.images,
+                 "With --init: detect the particles of a recording stored as images (a multi-page TIFF, a directory "
+                 "of TIFF or PNG frames, or a quoted glob pattern) into the centroid list and the area table, and fit "
+                 "the search parameters to their motion; positions ImageJ's (centre of the first pixel at 0.5, y "
+                 "downwards)")
+      ->option_text("SOURCE");
+  auto& opts = o.image_options;
+  opts.push_back(app.add_option("--diameter", o.diameter,
+                                "With --from-images: the particle image diameter in pixels (default: estimated "
+                                "from the first frames)")
+                     ->option_text("PX"));
+  opts.push_back(app.add_option("--threshold", o.threshold,
+                                "With --from-images: auto (5 x the noise of the smoothed images, printed) or "
+                                "grey values above the background")
+                     ->option_text("auto|VALUE"));
+  opts.push_back(
+      app.add_flag("--invert", r.options.invert, "With --from-images: dark particles on a light background"));
+  opts.push_back(app.add_option("--channel", o.channel,
+                                "With --from-images: the values of a colour image or hyperstack (gray: the mean of "
+                                "the colours, the first channel)")
+                     ->option_text("gray|red|green|blue|N"));
+  opts.push_back(app.add_option("--background", o.background,
+                                "With --from-images: stack (per pixel, from the recording; the default) or "
+                                "spatial (per frame, for a moving background)")
+                     ->option_text("stack|spatial"));
+  opts.push_back(app.add_option("--detections-csv", r.detections_csv,
+                                "With --from-images: write every detection (frame,x,y,mass,area; full precision)")
+                     ->option_text("FILE"));
+  opts.push_back(
+      app.add_option("--preview", r.preview, "With --from-images: write frame K with every detection ringed (PNG)")
+          ->option_text("FILE.png"));
+  opts.push_back(app.add_option("--preview-frame", r.preview_frame, "With --preview: K, from 1 (1)")->option_text("K"));
+}
+
+// The detection options' values; an empty text when they can be read.
+std::string read_image_options(const Options& o, ImageRequest& r) {
+  r.source = o.images;
+  r.options.diameter = o.diameter;
+  if (o.diameter && !(*o.diameter > 0.0 && *o.diameter <= 1000.0))
+    return "--diameter takes the diameter in pixels, above 0 and at most 1000";
+  if (o.threshold != "auto") {
+    double v = -1.0;
+    const auto [end, ec] = std::from_chars(o.threshold.data(), o.threshold.data() + o.threshold.size(), v);
+    if (ec != std::errc() || end != o.threshold.data() + o.threshold.size() || !(v >= 0.0 && v < 1e30))
+      return "--threshold takes auto or a number from 0, not " + o.threshold;
+    r.options.threshold = v;
+  }
+  try {
+    r.channel = detection::parse_channel(o.channel);
+  } catch (const std::invalid_argument&) {
+    return "--channel takes gray, red, green, blue or a channel number from 1, not " + o.channel;
+  }
+  if (o.background != "stack" && o.background != "spatial")
+    return "--background takes stack or spatial, not " + o.background;
+  r.options.background =
+      o.background == "spatial" ? detection::BackgroundMode::spatial : detection::BackgroundMode::stack;
+  if (!r.preview.empty() && r.preview_frame < 1) return "--preview-frame takes a frame number from 1";
+  if (o.image_options.back()->count() > 0 && r.preview.empty()) return "--preview-frame needs --preview";
+  return {};
+}
+
 // The options that belong together, checked after parsing so that the help shows none of
-// the option library's notes on them; null when they fit.
-const char* misuse(const Options& o) {
+// the option library's notes on them; empty when they fit.
+std::string misuse(const Options& o) {
   const bool init = !o.init_dir.empty();
   if (!o.csv.empty() && !init) return "--from-csv needs --init";
+  if (!o.images.empty() && !init) return "--from-images needs --init";
+  if (!o.images.empty() && !o.csv.empty()) return "--from-csv and --from-images do not go together";
+  if (!o.images.empty() && !o.image_size.empty())
+    return "--image-size does not go with --from-images: the images give the frame size";
+  for (const CLI::Option* opt : o.image_options)
+    if (opt->count() > 0 && o.images.empty()) return opt->get_name() + " needs --from-images";
   if (o.pixel_size_given->count() > 0 && !init) return "--pixel-size needs --init";
   if (!o.image_size.empty() && !init) return "--image-size needs --init";
   if (o.write && !o.suggest) return "--write needs --suggest";
   if (o.suggest && init) return "--suggest and --init do not go together";
   if (o.pixel_size_given->count() > 0 && !(o.pixel_size > 0.0 && o.pixel_size < 1.0))
     return "--pixel-size takes the size of a pixel in metres, above 0 and below 1 (e.g. 6.5e-6)";
-  return nullptr;
+  return {};
+}
+
+// The frames detected, on one line of standard error (a terminal), whenever the
+// percentage done changes.
+detection::DetectionProgress detection_progress() {
+  return [shown = std::int32_t{-1}](std::int32_t done, std::int32_t total) mutable {
+    const auto percent = static_cast<std::int32_t>(100LL * done / total);
+    if (percent == shown && done != total) return;
+    shown = percent;
+    std::fprintf(stderr, "\rdetecting: %d of %d frames (%d%%)", done, total, percent);
+    if (done == total) std::fputc('\n', stderr);
+    std::fflush(stderr);
+  };
 }
 
 // What the checked options ask for.
@@ -96,6 +185,7 @@ CommandLine command_of(const Options& o, CommandLine cl) {
                                                           : o.init_dir;
     cl.init.detections = o.csv;
     cl.init.table.pixel_size = o.pixel_size;
+    if (!o.images.empty() && isatty(STDERR_FILENO) != 0) cl.init.progress = detection_progress();
     return cl;
   }
   if (o.suggest) {
@@ -137,6 +227,7 @@ CommandLine parse_command_line(int argc, char** argv) {
                "Show only the parameter echo, warnings, errors and the final statistics (files are written the same); "
                "on a terminal, a one-line progress display on standard error");
   add_setup_options(app, o);
+  add_image_options(app, o, cl.init.images);
   RunConfig& c = cl.config;
   for (const ResultFileKind& kind : kResultFiles)
     app.add_option(std::string(kind.option), c.*kind.path, std::string(kind.help))->option_text("FILE");
@@ -179,7 +270,9 @@ CommandLine parse_command_line(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return usage_error(app, e.what());
   }
-  if (const char* what = misuse(o)) return usage_error(app, what);
+  if (const std::string what = misuse(o); !what.empty()) return usage_error(app, what);
+  if (!o.images.empty())
+    if (const std::string what = read_image_options(o, cl.init.images); !what.empty()) return usage_error(app, what);
   if (!o.image_size.empty() && !read_image_size(o.image_size, cl.init.table))
     return usage_error(app, "--image-size takes WIDTHxHEIGHT in pixels, e.g. 640x480, not " + o.image_size);
   return command_of(o, std::move(cl));

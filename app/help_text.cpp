@@ -80,6 +80,36 @@ TABLES OF DETECTIONS (trajid --init DIR --from-csv FILE [--pixel-size METRES] [-
   return t;
 }
 
+// How trajid --init --from-images finds the particles.
+std::string images_help() {
+  return R"~(
+RECORDINGS STORED AS IMAGES (trajid --init DIR --from-images SOURCE [options])
+  The particles of every frame are detected and written as the centroid list (label: the
+  detection's running number from 1, its area in pixels, x, y, 0, frame from 1) and the area
+  table (per frame: Count, Total Area = the sum of the detections' areas, Average Size, Area
+  Fraction = Total Area / (width x height) x 100); the parameter file gets the frame size and
+  the frame count of the images and search values fitted to the motion, as with --from-csv.
+  Positions are in ImageJ's convention: the centre of the first pixel at (0.5, 0.5), y
+  downwards as in the images; run with --mdf-y-down so that the MTrackJ tracks lie on the
+  particles over the images.
+  SOURCE: a multi-page TIFF (8 or 16 bits, ImageJ stacks and hyperstacks), a directory of TIFF
+  or PNG frames (natural order: frame2 before frame10) or a quoted glob pattern.
+    --diameter PX          the particle image diameter (default: estimated, printed)
+    --threshold auto|V     on the smoothed image less its background (auto: 5 x its noise)
+    --invert               dark particles on a light background
+    --channel gray|red|green|blue|N   the values of a colour image or hyperstack
+    --background stack|spatial        per pixel from the recording (default), or per frame
+    --detections-csv FILE  every detection: frame,x,y,mass,area, full precision
+    --preview FILE.png     frame K (--preview-frame K, default 1) with every detection ringed
+    --pixel-size METRES    the field of view of the parameter file
+  The set-up (background, noise, diameter, threshold) is printed before the detection starts;
+  on a terminal, standard error shows the frames detected. The frames are detected in parallel
+  and streamed: memory holds the background, a few frames and 12 bytes per detection. An image
+  that cannot be read is refused naming the file and the frame (exit 1); nothing is created
+  when the source cannot be opened, and what was written is removed when the detection fails.
+)~";
+}
+
 }  // namespace
 
 std::string help_text() {
@@ -134,6 +164,7 @@ INPUTS (trajectory_identification/input/)
          std::string(remark) + "\n";
   }
   t += detection_tables_help();
+  t += images_help();
   t += R"(
 OUTPUTS (trajectory_identification/output/)
 )";
@@ -165,7 +196,8 @@ EXIT STATUS
      cannot read (with its line), a capacity reached, not enough memory, a file it cannot
      write (with the system's reason: read-only file system, permission denied, no space left,
      file too large), another run using the run directory (named; nothing is touched);
-     --init: a table it cannot read (with its row and column) or an input file that exists already
+     --init: a table it cannot read (with its row and column), an image it cannot read (with
+     its file and frame) or an input file that exists already
   2  an unknown option, a stray argument, or options that do not go together
   129, 130, 143  ended by SIGHUP, SIGINT (Ctrl-C) or SIGTERM
   After a run that did not finish, every output file of the run before it is kept as it was; what

@@ -349,20 +349,33 @@ std::string conversion_report(const DetectionTable& t, const std::string& name) 
   return out;
 }
 
+void append_centroid_line(std::string& out, std::int64_t label, std::int64_t area, double x, double y,
+                          std::int64_t frame) {
+  out += std::to_string(label);
+  out += '\t';
+  out += std::to_string(area);
+  out += '\t';
+  append_number(out, x);
+  out += '\t';
+  append_number(out, y);
+  out += "\t0\t";
+  out += std::to_string(frame);
+  out += '\n';
+}
+
+void append_area_line(std::string& out, std::int64_t slice, std::int64_t count, double total, double field) {
+  out += std::to_string(slice) + '\t' + std::to_string(count) + '\t';
+  append_number(out, total);
+  out += '\t';
+  append_number(out, count > 0 ? total / static_cast<double>(count) : 0.0);
+  out += '\t';
+  append_number(out, field > 0.0 ? total / field * 100.0 : 0.0);
+  out += '\n';
+}
+
 std::string centroid_list_of(const DetectionTable& table) {
-  std::string out = "Label\tArea\tX\tY\tAny\tFrame\n";
-  for (const Detection& d : table.detections) {
-    out += std::to_string(d.id);
-    out += '\t';
-    out += std::to_string(std::lround(d.area));
-    out += '\t';
-    append_number(out, d.x);
-    out += '\t';
-    append_number(out, d.y);
-    out += "\t0\t";
-    out += std::to_string(d.frame);
-    out += '\n';
-  }
+  std::string out = kCentroidListHeader;
+  for (const Detection& d : table.detections) append_centroid_line(out, d.id, std::lround(d.area), d.x, d.y, d.frame);
   return out;
 }
 
@@ -375,16 +388,9 @@ std::string area_table_of(const DetectionTable& table) {
     total[static_cast<std::size_t>(d.frame)] += d.area;
   }
   const double field = table.field_guessed ? 0.0 : static_cast<double>(table.width) * table.height;
-  std::string out = "Slice\tCount\tTotal Area\tAverage Size\tArea Fraction\n";
-  for (std::size_t f = 1; f < frames; ++f) {
-    out += std::to_string(f) + '\t' + std::to_string(count[f]) + '\t';
-    append_number(out, total[f]);
-    out += '\t';
-    append_number(out, count[f] > 0 ? total[f] / static_cast<double>(count[f]) : 0.0);
-    out += '\t';
-    append_number(out, field > 0.0 ? total[f] / field * 100.0 : 0.0);
-    out += '\n';
-  }
+  std::string out = kAreaTableHeader;
+  for (std::size_t f = 1; f < frames; ++f)
+    append_area_line(out, static_cast<std::int64_t>(f), count[f], total[f], field);
   return out;
 }
 

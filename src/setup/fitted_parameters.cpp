@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include "setup/parameter_suggestion.h"
-
 namespace trajid {
 
 FittedParameters fit_parameters(const std::vector<Detection>& detections, const ParameterTemplate& params) {
@@ -17,7 +15,11 @@ FittedParameters fit_parameters(const std::vector<Detection>& detections, const 
     y.push_back(static_cast<float>(d.y));
     frame.push_back(static_cast<std::int32_t>(d.frame));  // a run has at most 10000001 frames
   }
-  const ParameterSuggestion s = suggest_parameters({x, y, frame}, params.params());
+  return fit_parameters(CentroidColumns{x, y, frame}, params);
+}
+
+FittedParameters fit_parameters(const CentroidColumns& centroids, const ParameterTemplate& params) {
+  const ParameterSuggestion s = suggest_parameters(centroids, params.params());
   FittedParameters out;
   out.report = suggestion_report(s, SuggestionUse::Written);
   out.text = params.text();

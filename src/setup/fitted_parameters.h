@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "setup/detection_table.h"
+#include "setup/parameter_suggestion.h"
 #include "setup/parameter_template.h"
 
 namespace trajid {
@@ -19,5 +20,7 @@ struct FittedParameters {
 
 // `params` is the template already fitted to the recording (window, field, capacities).
 FittedParameters fit_parameters(const std::vector<Detection>& detections, const ParameterTemplate& params);
+// The same from the centroids' columns, for a source that keeps only x, y and frame.
+FittedParameters fit_parameters(const CentroidColumns& centroids, const ParameterTemplate& params);
 
 }  // namespace trajid

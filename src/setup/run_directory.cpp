@@ -12,6 +12,7 @@
 #include "data/output_files.h"
 #include "setup/detection_table.h"
 #include "setup/fitted_parameters.h"
+#include "setup/image_conversion.h"
 #include "setup/parameter_template.h"
 
 namespace trajid {
@@ -51,7 +52,9 @@ std::string readme_text() {
          "      search velocities (line 16) against the recording; each line says what it holds.\n"
          "\n"
          "trajid --init DIR --from-csv TABLE writes the first two from a table of detections\n"
-         "(trackpy, TrackMate or ImageJ Results) and fits the search parameters to its motion.\n"
+         "(trackpy, TrackMate or ImageJ Results), trajid --init DIR --from-images SOURCE from the\n"
+         "particles it detects in a recording stored as images, and both fit the search parameters\n"
+         "to the motion.\n"
          "\n"
          "Run:\n"
          "  trajid -C work --no-pause      (from this directory), or: cd work && trajid\n"
@@ -139,23 +142,78 @@ std::vector<std::pair<fs::path, std::string>> place_files(const fs::path& root, 
   return files;
 }
 
+// Tells what --init wrote and what to do next.
+void report_created(std::FILE* report, const fs::path& root, const std::string& what,
+                    const std::vector<std::pair<fs::path, std::string>>& files, const char* run_options) {
+  std::fprintf(report, "Created %s\n", root.string().c_str());
+  std::fputs(what.c_str(), report);
+  for (const auto& [path, text] : files) std::fprintf(report, "  wrote %s\n", path.string().c_str());
+  std::fprintf(report, "Next: check the parameter file, then run  trajid -C %s --no-pause%s\n",
+               (root / "work").string().c_str(), run_options);
+}
+
+// What an --init from images has written so far, removed again when it fails.
+struct Written {
+  std::vector<fs::path> files;
+  fs::path created_root;  // the run directory, when this --init made it
+
+  void undo() const {
+    std::error_code ec;
+    for (const fs::path& f : files) fs::remove(f, ec);
+    if (!created_root.empty()) fs::remove_all(created_root, ec);
+  }
+};
+
+// The inputs detected in a recording stored as images: the centroid list is written as
+// the frames are detected, into a temporary file beside it renamed at the end.
+void init_from_images(const InitRequest& request, std::FILE* report, Written& written) {
+  ImageConversion images(request.images);  // nothing is created when the images cannot be read
+  std::fputs(images.setup_report().c_str(), report);
+  std::fflush(report);
+  Plan plan;
+  for (const int id : {kCentroidList, kAreaTable, kParameterFile}) plan.files.emplace_back(spelled_path(id), "");
+  const fs::path root(request.dir);
+  if (!fs::exists(root)) written.created_root = root;
+  auto files = place_files(root, plan);
+  const fs::path partial = files[0].first.string() + ".partial";
+  written.files.push_back(partial);
+  for (const std::string& extra : {request.images.detections_csv, request.images.preview})
+    if (!extra.empty()) written.files.emplace_back(extra);
+  images.detect(partial.string(), request.progress);
+
+  ParameterTemplate params;
+  params.fit_recording(images.frames(), images.width(), images.height(), images.detections());
+  if (request.table.pixel_size > 0.0) params.fit_field(images.width(), images.height(), request.table.pixel_size);
+  const FittedParameters fitted = fit_parameters(images.centroids(), params);
+  files[1].second = images.area_table();
+  files[2].second = fitted.text;
+  for (std::size_t i = 1; i < files.size(); ++i) {
+    written.files.push_back(files[i].first);
+    write_text(files[i].first, files[i].second);
+  }
+  fs::rename(partial, files[0].first);
+  written.files.push_back(files[0].first);
+  report_created(report, root, images.report() + "\n" + fitted.report, files, " --mdf-y-down");
+}
+
 }  // namespace
 
 int init_run_directory(const InitRequest& request, std::FILE* report, std::FILE* errors) {
+  Written written;
   try {
+    if (!request.images.source.empty()) {
+      init_from_images(request, report, written);
+      return 0;
+    }
     // the table first: nothing is created when it cannot be read
     const Plan plan = request.detections.empty() ? plan_template(request) : plan_from_table(request);
     const fs::path root(request.dir);
     const auto files = place_files(root, plan);
     for (const auto& [path, text] : files) write_text(path, text);
-
-    std::fprintf(report, "Created %s\n", root.string().c_str());
-    std::fputs(plan.report.c_str(), report);
-    for (const auto& [path, text] : files) std::fprintf(report, "  wrote %s\n", path.string().c_str());
-    std::fprintf(report, "Next: check the parameter file, then run  trajid -C %s --no-pause\n",
-                 (root / "work").string().c_str());
+    report_created(report, root, plan.report, files, "");
     return 0;
   } catch (const std::exception& e) {
+    written.undo();
     std::fprintf(errors, "trajid: --init: %s\n", e.what());
     return 1;
   }
