@@ -135,6 +135,7 @@ const Refusal kRefusals[] = {
     {"--from-images rec/images.tif --background moving", 2, "--background takes stack or spatial"},
     {"--from-images rec/images.tif --diameter 0", 2, "--diameter takes"},
     {"--from-images rec/images.tif --preview-frame 2", 2, "--preview-frame needs --preview"},
+    {"--from-images rec/images.tif --detections-csv t.csv", 1, "t.csv exists already; it is left as it is"},
 };
 
 TEST(InitFromImages, RefusesAndCreatesNothing) {
@@ -151,6 +152,7 @@ TEST(InitFromImages, RefusesAndCreatesNothing) {
     EXPECT_FALSE(fs::exists(scratch.root() + "/new")) << args;
     EXPECT_FALSE(fs::exists(scratch.root() + "/p.png")) << args;
   }
+  EXPECT_EQ(read_file(scratch.root() + "/t.csv"), "x,y,frame\n1,2,0\n");  // never replaced
 }
 
 // A frame that cannot be read half-way through: the message names it, and what was

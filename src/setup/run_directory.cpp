@@ -167,6 +167,10 @@ struct Written {
 // The inputs detected in a recording stored as images: the centroid list is written as
 // the frames are detected, into a temporary file beside it renamed at the end.
 void init_from_images(const InitRequest& request, std::FILE* report, Written& written) {
+  // the table and the preview are new files, as the inputs are: one already there is never
+  // replaced, nor removed when the conversion fails
+  for (const std::string& extra : {request.images.detections_csv, request.images.preview})
+    if (!extra.empty() && fs::exists(extra)) throw std::runtime_error(extra + " exists already; it is left as it is");
   ImageConversion images(request.images);  // nothing is created when the images cannot be read
   std::fputs(images.setup_report().c_str(), report);
   std::fflush(report);
