@@ -91,30 +91,7 @@ void axes(std::string& out, const Params& par, float scale, float fw, float fh) 
   lines += "\" height=\"";
   append_tenths(lines, fh);
   lines += "\"/>\n";
-  const double px_step = tick_step(std::max(w, h));
-  for (double v = 0.0; v <= w + 1e-9; v += px_step) {
-    const auto x = static_cast<float>(kLeft + v * scale);
-    line_at(lines, x, kTop + fh, x, kTop + fh + 5.0f);
-    text_at(labels, x, kTop + fh + 18.0f, "middle", svg_number(v));
-  }
-  for (double v = 0.0; v <= h + 1e-9; v += px_step) {
-    const auto y = static_cast<float>(kTop + v * scale);
-    line_at(lines, kLeft - 5.0f, y, kLeft, y);
-    text_at(labels, kLeft - 8.0f, y + 4.0f, "end", svg_number(v));
-  }
-  if (mm > 0.0 && std::isfinite(mm)) {
-    const double mm_step = tick_step(std::max(w, h) * mm);
-    for (double v = 0.0; v <= w * mm + 1e-9; v += mm_step) {
-      const auto x = static_cast<float>(kLeft + v / mm * scale);
-      line_at(lines, x, kTop - 5.0f, x, kTop);
-      text_at(labels, x, kTop - 9.0f, "middle", svg_number(v));
-    }
-    for (double v = 0.0; v <= h * mm + 1e-9; v += mm_step) {
-      const auto y = static_cast<float>(kTop + v / mm * scale);
-      line_at(lines, kLeft + fw, y, kLeft + fw + 5.0f, y);
-      text_at(labels, kLeft + fw + 8.0f, y + 4.0f, "start", svg_number(v));
-    }
-  }
+  axis_ticks(lines, labels, {kLeft, kTop, fw, fh, w, h, scale, mm});
   out += lines + "</g>\n" + labels;
   text_at(out, kLeft + fw / 2.0f, kTop - 26.0f, "middle", "x (mm)");
   text_at(out, kLeft + fw / 2.0f, kTop + fh + 34.0f, "middle", "x (pixels)");

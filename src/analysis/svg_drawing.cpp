@@ -1,5 +1,6 @@
 #include "analysis/svg_drawing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -58,6 +59,36 @@ void rect_at(std::string& out, float x, float y, float w, float h, const char* c
   out += "\" fill=\"#";
   out += colour;
   out += "\"/>\n";
+}
+
+void axis_ticks(std::string& lines, std::string& labels, const AxesFrame& f) {
+  const double w = f.x_pixels, h = f.y_pixels, mm = f.mm_per_pixel;
+  const float right = f.left + f.width, bottom = f.top + f.height;
+  // the drawn coordinate of a height of row pixels
+  auto drawn_y = [&](double row) { return static_cast<float>(f.top + (f.flip ? h - row : row) * f.scale); };
+  const double px_step = tick_step(std::max(w, h));
+  for (double v = 0.0; v <= w + 1e-9; v += px_step) {
+    const auto x = static_cast<float>(f.left + v * f.scale);
+    line_at(lines, x, bottom, x, bottom + 5.0f);
+    text_at(labels, x, bottom + 18.0f, "middle", svg_number(v));
+  }
+  for (double v = 0.0; v <= h + 1e-9; v += px_step) {
+    const float y = drawn_y(v);
+    line_at(lines, f.left - 5.0f, y, f.left, y);
+    text_at(labels, f.left - 8.0f, y + 4.0f, "end", svg_number(v));
+  }
+  if (!(mm > 0.0 && std::isfinite(mm))) return;
+  const double mm_step = tick_step(std::max(w, h) * mm);
+  for (double v = 0.0; v <= w * mm + 1e-9; v += mm_step) {
+    const auto x = static_cast<float>(f.left + v / mm * f.scale);
+    line_at(lines, x, f.top - 5.0f, x, f.top);
+    text_at(labels, x, f.top - 9.0f, "middle", svg_number(v));
+  }
+  for (double v = 0.0; v <= h * mm + 1e-9; v += mm_step) {
+    const float y = drawn_y(v / mm);
+    line_at(lines, right, y, right + 5.0f, y);
+    text_at(labels, right + 8.0f, y + 4.0f, "start", svg_number(v));
+  }
 }
 
 }  // namespace trajid

@@ -106,32 +106,7 @@ void TrackPicture::finish(const RealTrajectoryStore& reals) {
   // ticks: pixels below and left, millimetres above and right
   const double mm_per_pixel = static_cast<double>(par_.pixel_size) * 1000.0;
   std::string labels;
-  const double px_step = tick_step(std::max(w, h));
-  for (double v = 0.0; v <= w + 1e-9; v += px_step) {
-    const auto x = static_cast<float>(kLeft + v * scale_);
-    line_at(b, x, kTop + fh, x, kTop + fh + 5.0f);
-    text_at(labels, x, kTop + fh + 18.0f, "middle", svg_number(v));
-  }
-  for (double v = 0.0; v <= h + 1e-9; v += px_step) {
-    const double row = options_.flip ? h - v : v;  // the drawn coordinate at this height
-    const auto y = static_cast<float>(kTop + row * scale_);
-    line_at(b, kLeft - 5.0f, y, kLeft, y);
-    text_at(labels, kLeft - 8.0f, y + 4.0f, "end", svg_number(v));
-  }
-  if (mm_per_pixel > 0.0 && std::isfinite(mm_per_pixel)) {
-    const double mm_step = tick_step(std::max(w, h) * mm_per_pixel);
-    for (double v = 0.0; v <= w * mm_per_pixel + 1e-9; v += mm_step) {
-      const auto x = static_cast<float>(kLeft + v / mm_per_pixel * scale_);
-      line_at(b, x, kTop - 5.0f, x, kTop);
-      text_at(labels, x, kTop - 9.0f, "middle", svg_number(v));
-    }
-    for (double v = 0.0; v <= h * mm_per_pixel + 1e-9; v += mm_step) {
-      const double row = options_.flip ? h - v / mm_per_pixel : v / mm_per_pixel;
-      const auto y = static_cast<float>(kTop + row * scale_);
-      line_at(b, kLeft + fw, y, kLeft + fw + 5.0f, y);
-      text_at(labels, kLeft + fw + 8.0f, y + 4.0f, "start", svg_number(v));
-    }
-  }
+  axis_ticks(b, labels, {kLeft, kTop, fw, fh, w, h, scale_, mm_per_pixel, options_.flip});
   b += "</g>\n";
   b += labels;
   text_at(b, kLeft + fw / 2.0f, kTop - 28.0f, "middle", "x (mm)");
