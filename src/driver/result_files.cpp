@@ -86,11 +86,7 @@ bool asked_for(const RunConfig& config, bool ResultFileKind::*needs) {
   return false;
 }
 
-constexpr std::size_t kSummary = kResultFiles.size() - 1;
-
-}  // namespace
-
-const std::array<ResultFileKind, 6> kResultFiles = {{
+constexpr ResultFileKind kResultFileTable[] = {
     {"--csv", "Table of every point of every real trajectory (CSV)", &RunConfig::points_csv, "csv", true, true, false,
      points_writer},
     {"--tracks-csv", "Table of the real trajectories, suspect ones flagged (CSV)", &RunConfig::tracks_csv,
@@ -102,7 +98,15 @@ const std::array<ResultFileKind, 6> kResultFiles = {{
      false, true, true, field_picture_writer},
     {"--summary", "Run summary (JSON), written also when the run fails", &RunConfig::summary, "summary", true, false,
      false, nullptr},
-}};
+};
+
+// The summary is written last, after the others are closed.
+constexpr std::size_t kSummary = std::size(kResultFileTable) - 1;
+static_assert(kResultFileTable[kSummary].summary_name == "summary" && kResultFileTable[kSummary].writer == nullptr);
+
+}  // namespace
+
+const std::span<const ResultFileKind> kResultFiles = kResultFileTable;
 
 std::string result_path(const std::string& workdir, const std::string& path) {
   if (workdir.empty() || path.empty() || path.front() == '/') return path;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,7 +60,7 @@ struct ResultFileKind {
 
 // Every result file, in the order the writers see each trajectory (and the options are
 // listed in the help).
-extern const std::array<ResultFileKind, 6> kResultFiles;
+extern const std::span<const ResultFileKind> kResultFiles;
 
 class ResultFiles {
  public:
@@ -87,7 +88,7 @@ class ResultFiles {
   const TrajectorySteps& steps() const { return steps_; }
 
  private:
-  std::array<OutFile, kResultFiles.size()> files_;
+  std::vector<OutFile> files_ = std::vector<OutFile>(kResultFiles.size());
   TrajectorySteps steps_;
   std::unique_ptr<StepCheck> step_check_;
   std::unique_ptr<TrajectoryVelocities> velocities_;
