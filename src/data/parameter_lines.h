@@ -41,12 +41,10 @@ constexpr ParameterLine two(int line, std::string_view na, A Params::*a, std::st
 
 }  // namespace parameter_lines_detail
 
-inline constexpr int kParameterLineCount = 43;
-
-inline constexpr std::array<ParameterLine, kParameterLineCount> kParameterLines = [] {
+inline constexpr auto kParameterLines = [] {
   using namespace parameter_lines_detail;
   using P = Params;
-  return std::array<ParameterLine, kParameterLineCount>{
+  return std::to_array<ParameterLine>({
       comment(1),
       comment(2),
       two(3, "starting_frame", &P::starting_frame, "number_of_frames_to_analyze", &P::number_of_frames_to_analyze),
@@ -91,8 +89,10 @@ inline constexpr std::array<ParameterLine, kParameterLineCount> kParameterLines 
       comment(41),
       one(42, "debugging", &P::debugging),
       one(43, "number_of_columns", &P::number_of_columns),
-  };
+  });
 }();
+
+inline constexpr int kParameterLineCount = static_cast<int>(kParameterLines.size());
 
 // Entry k of the table describes line k + 1.
 constexpr bool parameter_lines_in_order() {
@@ -100,7 +100,7 @@ constexpr bool parameter_lines_in_order() {
     if (kParameterLines[static_cast<std::size_t>(k)].line != k + 1) return false;
   return true;
 }
-static_assert(parameter_lines_in_order(), "kParameterLines lists lines 1 to 43 in order");
+static_assert(parameter_lines_in_order(), "kParameterLines lists the lines from 1 on, in order");
 
 inline const ParameterLine& parameter_line(int line) { return kParameterLines.at(static_cast<std::size_t>(line - 1)); }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <span>
 #include <type_traits>
 #include <variant>
 
@@ -69,162 +70,233 @@ void read_values(FreeFormReader& in, Params& par, Warnings* warnings, const Para
   if (in.numbers_after_values() > 0) warn(warnings, further_number(in, entry));
 }
 
-// The value line holding the value named by its line, Line = line_of("name"); what it
-// holds comes from the table.
-template <int Line>
-void read_line(FreeFormReader& in, Params& par, Warnings* warnings) {
-  static_assert(parameter_line<Line>().count > 0, "a comment line is read by comment_lines");
-  read_values(in, par, warnings, parameter_line<Line>());
+// What reading a line may use and fill, for the echo that goes with it.
+struct Reading {
+  FreeFormReader& in;
+  OutFile& console;
+  Params& par;
+  Warnings* warnings;
+};
+
+// The console echo of the file and what the run derives from it, each step tied to the
+// line it follows (or precedes): reading goes through the file line by line and runs the
+// steps of each line in the order given here.
+struct LineEcho {
+  int line;
+  bool before;  // before the line is read; otherwise after
+  void (*echo)(Reading& r);
+};
+
+constexpr CompiledLayout<R"(" Field-of-view resolution: x_pixels=",F5.0,": y_pixels=",F5.0)"> kResolutionEcho;
+constexpr CompiledLayout<
+    R"(" minimum search velocity (m/s)=",F10.6,": maximum search velocity (m/s)=",F7.2,": no increments",F5.0," exp_search=",F5.2)">
+    kVelocityEcho;
+constexpr CompiledLayout<R"(" search_angle_start= ",F7.3,"     search_angle_end= ",F6.3," degrees")"> kAngleEcho;
+constexpr CompiledLayout<R"("      Acc_min_start= ",F7.3,"          Acc_min_end= ",F6.3)"> kAccMinEcho;
+constexpr CompiledLayout<R"("      Acc_max_start= ",F7.3,"          Acc_max_end= ",F6.3)"> kAccMaxEcho;
+
+constexpr bool kBefore = true, kAfter = false;
+
+constexpr LineEcho kCameraEchoes[] = {
+    {line_of("starting_frame"), kBefore,
+     [](Reading& r) {
+       r.console.free({});
+       r.console.free({"******************** Camera Setup Parameters ********************** "});
+     }},
+    {line_of("starting_frame"), kAfter,
+     [](Reading& r) {
+       r.console.free(
+           {"Analyzing ", r.par.number_of_frames_to_analyze, " frames starting with frame ", r.par.starting_frame});
+     }},
+    {line_of("time_between_frames"), kAfter,
+     [](Reading& r) {
+       check_finite(r.warnings, r.in, r.par.time_between_frames, "time_between_frames",
+                    "the frame rate and every speed are then infinite or not a number");
+       const float frame_rate = 1.0f / r.par.time_between_frames;
+       const float microseconds = r.par.time_between_frames * 1000000.0f;
+       r.console.free(
+           {"Frame rate is ", frame_rate, " frames per sec and time between frames is", microseconds, " microseconds"});
+       r.console.free({});
+     }},
+    {line_of("x_pixels"), kAfter, [](Reading& r) { r.console.line(kResolutionEcho, r.par.x_pixels, r.par.y_pixels); }},
+    {line_of("field_of_view_width"), kAfter,
+     [](Reading& r) {
+       r.par.pixel_size = r.par.field_of_view_width / r.par.x_pixels;
+       check_finite(r.warnings, r.in, r.par.pixel_size, "the pixel size (field_of_view_width / x_pixels)",
+                    "positions cannot be turned into metres, and every speed is zero, infinite or not a number");
+       r.console.free({"Field-of-view size: width=", r.par.field_of_view_width * 1000.0f, " mm: height=",
+                       r.par.field_of_view_height * 1000.0f, " mm"});
+     }},
+    {line_of("particle_diameter"), kAfter,
+     [](Reading& r) {
+       r.console.free({"particle_diameter =", r.par.particle_diameter * 1000000.0f, " microns"});
+       r.console.free({});
+     }},
+    {line_of("MAX_CAND_TRAJ"), kAfter,
+     [](Reading& r) {
+       r.console.free({"TOTAL_NUMBER_OF_CENTROIDS=", static_cast<long long>(r.par.TOTAL_NUMBER_OF_CENTROIDS)});
+       r.console.free({"number_of_frames_to_analyze=", r.par.number_of_frames_to_analyze, "  TOTAL NUMBER REAL TRAJs=",
+                       r.par.TOTAL_NUMBER_REAL_TRAJS});
+       r.console.free({"MAX TRAJ LENGTH=", r.par.MAX_TRAJ_LENGTH, " MAX CAND TRAJ=", r.par.MAX_CAND_TRAJ});
+     }},
+};
+
+constexpr LineEcho kSearchEchoes[] = {
+    {line_of("min_search_velocity"), kBefore,
+     [](Reading& r) {
+       r.console.free({});
+       r.console.free({"******************** Search Parameters ********************** "});
+     }},
+    {line_of("no_increments"), kAfter,
+     [](Reading& r) {
+       r.console.line(kVelocityEcho, r.par.min_search_velocity, r.par.max_search_velocity, r.par.no_increments,
+                      r.par.exp_search);
+     }},
+    {line_of("search_angle_start"), kAfter,
+     [](Reading& r) {
+       r.console.line(kAngleEcho, r.par.search_angle_start * kDegreesPerRadian,
+                      r.par.search_angle_end * kDegreesPerRadian);
+     }},
+    {line_of("Acc_min_start"), kAfter, [](Reading& r) { r.console.line(kAccMinEcho, r.par.Acc_min_start, r.par.Acc_min_end); }},
+    {line_of("Acc_max_start"), kAfter, [](Reading& r) { r.console.line(kAccMaxEcho, r.par.Acc_max_start, r.par.Acc_max_end); }},
+    {line_of("exp_decay_base"), kAfter,
+     [](Reading& r) {
+       r.console.free({"base for exp decay of search velocity=", r.par.exp_decay_base});
+       r.console.free({});
+     }},
+    {line_of("min_traj_length_start"), kAfter,
+     [](Reading& r) {
+       r.console.free(
+           {"starting and ending value for min traj length", r.par.min_traj_length_start, r.par.min_traj_length_end});
+     }},
+    {line_of("max_traj_length_start"), kAfter,
+     [](Reading& r) {
+       r.console.free(
+           {"starting and ending value for max traj length", r.par.max_traj_length_start, r.par.max_traj_length_end});
+     }},
+    {line_of("distance_to_detect_very_slow_particles"), kAfter,
+     [](Reading& r) {
+       r.console.free(
+           {"distance_to_detect_very_slow_particles =", r.par.distance_to_detect_very_slow_particles, "  pixels"});
+     }},
+    {line_of("decrease_DSA_with_particle_concentration"), kAfter,
+     [](Reading& r) {
+       r.console.free(
+           {"decrease_DSA_with_particle_concentration=", r.par.decrease_DSA_with_particle_concentration});
+     }},
+    {line_of("reduction_in_search_parameters_at_max_conc"), kAfter,
+     [](Reading& r) {
+       r.console.free(
+           {"reduction_in_search_parameters_at_max_conc=", r.par.reduction_in_search_parameters_at_max_conc});
+       r.console.free({});
+     }},
+    {line_of("max_no_of_cand_traj_allowed"), kAfter,
+     [](Reading& r) { r.console.free({"max_no_of_cand_traj_allowed=", r.par.max_no_of_cand_traj_allowed}); }},
+};
+
+constexpr LineEcho kCriteriaEchoes[] = {
+    {line_of("use_additional_exogenous_criteria_for_real_trajs"), kAfter,
+     [](Reading& r) {
+       if (r.par.criteria_on())
+         r.console.free({"use_additional_exogenous_criteria_for_real_trajs ? = ",
+                         r.par.use_additional_exogenous_criteria_for_real_trajs});
+     }},
+    {line_of("max_distance_between_cent_of_a_traj"), kAfter,
+     [](Reading& r) {
+       r.console.free({"max_distance_between_cent_of_a_traj=", r.par.max_distance_between_cent_of_a_traj});
+       r.console.free({"C"});
+     }},
+    {line_of("apply_criteria_always"), kAfter,
+     [](Reading& r) {
+       r.console.free(
+           {"apply_criteria_always = ", r.par.apply_criteria_always,
+            r.par.apply_criteria_always > 0
+                ? " meaning that additional special criteria are applied even if centroids are not found in a search area."
+                : " meaning that additional special criteria are only applied if centroids are not found in a search area."});
+     }},
+    {line_of("criterion_1"), kAfter,
+     [](Reading& r) {
+       if (r.par.criteria_on()) r.console.free({"criterion_1: ", r.par.criterion_1});
+     }},
+    {line_of("order_of_polynomial_for_curve_fitting_trajectories"), kAfter,
+     [](Reading& r) {
+       r.console.free({"order_of_polynomial_for_curve_fitting_trajectories =",
+                       r.par.order_of_polynomial_for_curve_fitting_trajectories});
+     }},
+};
+
+constexpr LineEcho kOutputEchoes[] = {
+    {line_of("velocity_class_files"), kAfter,
+     [](Reading& r) {
+       r.par.velocity_class_files = r.par.velocity_class_files.substr(0, 1);
+       if (r.par.class_files_on())
+         r.console.free({"Additional MTrackJ files separated by velocity magnitudes will be written"});
+     }},
+    {line_of("debugging"), kBefore, [](Reading& r) { r.console.free({}); }},
+    {line_of("debugging"), kAfter,
+     [](Reading& r) {
+       if (r.par.debugging == 1) {
+         r.console.free({});
+         r.console.free({"DEBUGGING IS ON"});
+         r.console.free({});
+       } else {
+         r.console.free({"Debugging is off"});
+       }
+     }},
+    {line_of("number_of_columns"), kAfter,
+     [](Reading& r) {
+       r.console.free(
+           {"Reading from Centroid_input_for_Traj_Ident.txt file with ", r.par.number_of_columns, " columns."});
+       if (!known_centroid_layout(r.par.number_of_columns))
+         warn(r.warnings, r.in.name() + ": line " + std::to_string(r.in.last_line()) + ": number_of_columns is " +
+                              std::to_string(r.par.number_of_columns) +
+                              "; the centroid list has 5 or 6 columns, and is read as 6 columns per line");
+     }},
+};
+
+constexpr std::span<const LineEcho> kEchoes[] = {kCameraEchoes, kSearchEchoes, kCriteriaEchoes, kOutputEchoes};
+
+void echo(Reading& r, int line, bool before) {
+  for (std::span<const LineEcho> group : kEchoes)
+    for (const LineEcho& e : group)
+      if (e.line == line && e.before == before) e.echo(r);
 }
 
-// Two comment lines from First on, read only for their first characters.
-template <int First>
-void comment_lines(FreeFormReader& in) {
-  static_assert(parameter_line<First>().count == 0 && parameter_line<First + 1>().count == 0,
-                "the table has a value line there");
-  (void)in.read_chars(3);
-  (void)in.read_chars(3);
+// Lines first to last, each with its echo. A comment line is read for its first
+// characters only.
+void read_lines(Reading& r, int first, int last) {
+  for (int line = first; line <= last; ++line) {
+    echo(r, line, kBefore);
+    const ParameterLine& entry = parameter_line(line);
+    if (entry.count == 0)
+      (void)r.in.read_chars(3);
+    else
+      read_values(r.in, r.par, r.warnings, entry);
+    echo(r, line, kAfter);
+  }
 }
+
+// The three stretches: the opening comment, the camera and the capacities, the rest.
+constexpr int kFirstCameraLine = line_of("starting_frame");
+constexpr int kFirstSearchLine = line_of("MAX_CAND_TRAJ") + 1;
 
 }  // namespace
 
 void read_params_opening(FreeFormReader& in) {
-  comment_lines<1>(in);
+  OutFile silent;
+  Params unused;
+  Reading r{in, silent, unused, nullptr};
+  read_lines(r, 1, kFirstCameraLine - 1);
 }
 
 void read_params_capacities(FreeFormReader& in, OutFile& console, Params& par, Warnings* warnings) {
-  static constexpr CompiledLayout<R"(" Field-of-view resolution: x_pixels=",F5.0,": y_pixels=",F5.0)"> e5;
-
-  console.free({});
-  console.free({"******************** Camera Setup Parameters ********************** "});
-  read_line<line_of("starting_frame")>(in, par, warnings);
-  console.free({"Analyzing ", par.number_of_frames_to_analyze, " frames starting with frame ", par.starting_frame});
-  read_line<line_of("time_between_frames")>(in, par, warnings);
-  check_finite(warnings, in, par.time_between_frames, "time_between_frames",
-               "the frame rate and every speed are then infinite or not a number");
-  const float frame_rate = 1.0f / par.time_between_frames;
-  const float microseconds = par.time_between_frames * 1000000.0f;
-  console.free({"Frame rate is ", frame_rate, " frames per sec and time between frames is", microseconds, " microseconds"});
-  console.free({});
-  read_line<line_of("x_pixels")>(in, par, warnings);
-  console.line(e5, par.x_pixels, par.y_pixels);
-  read_line<line_of("field_of_view_width")>(in, par, warnings);
-  par.pixel_size = par.field_of_view_width / par.x_pixels;
-  check_finite(warnings, in, par.pixel_size, "the pixel size (field_of_view_width / x_pixels)",
-               "positions cannot be turned into metres, and every speed is zero, infinite or not a number");
-  console.free({"Field-of-view size: width=", par.field_of_view_width * 1000.0f, " mm: height=",
-                par.field_of_view_height * 1000.0f, " mm"});
-  read_line<line_of("particle_diameter")>(in, par, warnings);
-  console.free({"particle_diameter =", par.particle_diameter * 1000000.0f, " microns"});
-  console.free({});
-
-  comment_lines<8>(in);
-  read_line<line_of("TOTAL_NUMBER_OF_CENTROIDS")>(in, par, warnings);
-  read_line<line_of("TOTAL_NUMBER_REAL_TRAJS")>(in, par, warnings);
-  read_line<line_of("MAX_TRAJ_LENGTH")>(in, par, warnings);
-  read_line<line_of("MAX_CAND_TRAJ")>(in, par, warnings);
-  console.free({"TOTAL_NUMBER_OF_CENTROIDS=", static_cast<long long>(par.TOTAL_NUMBER_OF_CENTROIDS)});
-  console.free({"number_of_frames_to_analyze=", par.number_of_frames_to_analyze, "  TOTAL NUMBER REAL TRAJs=",
-                par.TOTAL_NUMBER_REAL_TRAJS});
-  console.free({"MAX TRAJ LENGTH=", par.MAX_TRAJ_LENGTH, " MAX CAND TRAJ=", par.MAX_CAND_TRAJ});
+  Reading r{in, console, par, warnings};
+  read_lines(r, kFirstCameraLine, kFirstSearchLine - 1);
 }
-
-namespace {
-
-// Lines 14 to 27: the search levels.
-void read_search_lines(FreeFormReader& in, OutFile& console, Params& par, Warnings* warnings) {
-  static constexpr CompiledLayout<
-      R"(" minimum search velocity (m/s)=",F10.6,": maximum search velocity (m/s)=",F7.2,": no increments",F5.0," exp_search=",F5.2)">
-      e12;
-  static constexpr CompiledLayout<R"(" search_angle_start= ",F7.3,"     search_angle_end= ",F6.3," degrees")"> e13;
-  static constexpr CompiledLayout<R"("      Acc_min_start= ",F7.3,"          Acc_min_end= ",F6.3)"> e14;
-  static constexpr CompiledLayout<R"("      Acc_max_start= ",F7.3,"          Acc_max_end= ",F6.3)"> e15;
-
-  comment_lines<14>(in);
-  console.free({});
-  console.free({"******************** Search Parameters ********************** "});
-  read_line<line_of("min_search_velocity")>(in, par, warnings);
-  read_line<line_of("no_increments")>(in, par, warnings);
-  console.line(e12, par.min_search_velocity, par.max_search_velocity, par.no_increments, par.exp_search);
-  read_line<line_of("search_angle_start")>(in, par, warnings);
-  console.line(e13, par.search_angle_start * kDegreesPerRadian, par.search_angle_end * kDegreesPerRadian);
-  read_line<line_of("Acc_min_start")>(in, par, warnings);
-  console.line(e14, par.Acc_min_start, par.Acc_min_end);
-  read_line<line_of("Acc_max_start")>(in, par, warnings);
-  console.line(e15, par.Acc_max_start, par.Acc_max_end);
-  read_line<line_of("exp_decay_base")>(in, par, warnings);
-  console.free({"base for exp decay of search velocity=", par.exp_decay_base});
-  console.free({});
-  read_line<line_of("min_traj_length_start")>(in, par, warnings);
-  console.free({"starting and ending value for min traj length", par.min_traj_length_start, par.min_traj_length_end});
-  read_line<line_of("max_traj_length_start")>(in, par, warnings);
-  console.free({"starting and ending value for max traj length", par.max_traj_length_start, par.max_traj_length_end});
-  read_line<line_of("distance_to_detect_very_slow_particles")>(in, par, warnings);
-  console.free({"distance_to_detect_very_slow_particles =", par.distance_to_detect_very_slow_particles, "  pixels"});
-  read_line<line_of("decrease_DSA_with_particle_concentration")>(in, par, warnings);
-  console.free({"decrease_DSA_with_particle_concentration=", par.decrease_DSA_with_particle_concentration});
-  read_line<line_of("reduction_in_search_parameters_at_max_conc")>(in, par, warnings);
-  console.free({"reduction_in_search_parameters_at_max_conc=", par.reduction_in_search_parameters_at_max_conc});
-  console.free({});
-  read_line<line_of("max_no_of_cand_traj_allowed")>(in, par, warnings);
-  console.free({"max_no_of_cand_traj_allowed=", par.max_no_of_cand_traj_allowed});
-}
-
-// Lines 28 to 34: the direction criteria and the fit.
-void read_criteria_lines(FreeFormReader& in, OutFile& console, Params& par, Warnings* warnings) {
-  comment_lines<28>(in);
-  read_line<line_of("use_additional_exogenous_criteria_for_real_trajs")>(in, par, warnings);
-  if (par.criteria_on())
-    console.free({"use_additional_exogenous_criteria_for_real_trajs ? = ",
-                  par.use_additional_exogenous_criteria_for_real_trajs});
-  read_line<line_of("max_distance_between_cent_of_a_traj")>(in, par, warnings);
-  console.free({"max_distance_between_cent_of_a_traj=", par.max_distance_between_cent_of_a_traj});
-  console.free({"C"});
-  read_line<line_of("apply_criteria_always")>(in, par, warnings);
-  console.free({"apply_criteria_always = ", par.apply_criteria_always,
-                par.apply_criteria_always > 0
-                    ? " meaning that additional special criteria are applied even if centroids are not found in a search area."
-                    : " meaning that additional special criteria are only applied if centroids are not found in a search area."});
-  read_line<line_of("criterion_1")>(in, par, warnings);
-  if (par.criteria_on()) console.free({"criterion_1: ", par.criterion_1});
-  read_line<line_of("order_of_polynomial_for_curve_fitting_trajectories")>(in, par, warnings);
-  console.free({"order_of_polynomial_for_curve_fitting_trajectories =",
-                par.order_of_polynomial_for_curve_fitting_trajectories});
-}
-
-// Lines 35 to 43: track colours, class files, debugging and the centroid list layout.
-void read_output_lines(FreeFormReader& in, OutFile& console, Params& par, Warnings* warnings) {
-  comment_lines<35>(in);
-  read_line<line_of("not_used")>(in, par, warnings);
-  read_line<line_of("coloring_speed_low")>(in, par, warnings);
-  read_line<line_of("velocity_class_files")>(in, par, warnings);
-  par.velocity_class_files = par.velocity_class_files.substr(0, 1);
-  if (par.class_files_on()) console.free({"Additional MTrackJ files separated by velocity magnitudes will be written"});
-
-  comment_lines<40>(in);
-  console.free({});
-  read_line<line_of("debugging")>(in, par, warnings);
-  if (par.debugging == 1) {
-    console.free({});
-    console.free({"DEBUGGING IS ON"});
-    console.free({});
-  } else {
-    console.free({"Debugging is off"});
-  }
-  read_line<line_of("number_of_columns")>(in, par, warnings);
-  console.free({"Reading from Centroid_input_for_Traj_Ident.txt file with ", par.number_of_columns, " columns."});
-  if (!known_centroid_layout(par.number_of_columns))
-    warn(warnings, in.name() + ": line " + std::to_string(in.last_line()) + ": number_of_columns is " +
-                       std::to_string(par.number_of_columns) +
-                       "; the centroid list has 5 or 6 columns, and is read as 6 columns per line");
-}
-
-}  // namespace
 
 void read_params_rest(FreeFormReader& in, OutFile& console, Params& par, Warnings* warnings) {
-  read_search_lines(in, console, par, warnings);
-  read_criteria_lines(in, console, par, warnings);
-  read_output_lines(in, console, par, warnings);
+  Reading r{in, console, par, warnings};
+  read_lines(r, kFirstSearchLine, kParameterLineCount);
   par.particle_image_area =
       0.785375f * (par.particle_diameter * par.particle_diameter) / (par.pixel_size * par.pixel_size);
 }

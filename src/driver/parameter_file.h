@@ -1,6 +1,6 @@
 #pragma once
-// The run parameter file: 43 lines by position (see data/parameter_lines.h), read with
-// its console echo.
+// The run parameter file: its lines by position (see data/parameter_lines.h), read line by
+// line with its console echo.
 #include <string>
 
 #include "data/params.h"
@@ -17,11 +17,11 @@ class Warnings;
 // given): a value line with a further number after its values (a decimal comma), a time
 // between frames or a pixel size that is zero or not finite, number_of_columns other
 // than 5 or 6.
-void read_params_opening(FreeFormReader& in);  // lines 1, 2
+void read_params_opening(FreeFormReader& in);  // the comment lines before starting_frame
 void read_params_capacities(FreeFormReader& in, OutFile& console, Params& par,
-                            Warnings* warnings = nullptr);  // lines 3 to 13
+                            Warnings* warnings = nullptr);  // starting_frame to MAX_CAND_TRAJ
 void read_params_rest(FreeFormReader& in, OutFile& console, Params& par,
-                      Warnings* warnings = nullptr);  // lines 14 to 43
+                      Warnings* warnings = nullptr);  // the lines after, to the last
 
 // Values for which the search schedule never ends or is undefined, and fits the fit
 // storage cannot hold, stop the run here with a message naming the parameter and the
