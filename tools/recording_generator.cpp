@@ -10,6 +10,7 @@
 
 #include "common/table_text.h"
 #include "data/parameter_lines.h"
+#include "setup/parameter_template.h"
 
 namespace trajid::recording {
 
@@ -334,16 +335,16 @@ std::vector<std::string> ParameterFile::names() {
   return out;
 }
 
-void ParameterFile::set(std::string_view name, std::string value) {
-  const std::size_t i = index_of(name);
-  if (values_.size() < all_names().size()) values_.resize(all_names().size());
-  values_[i] = std::move(value);
+ParameterFile::ParameterFile() {
+  const ParameterTemplate defaults;
+  for (const std::string& name : all_names()) values_.push_back(defaults.get(name));
 }
+
+void ParameterFile::set(std::string_view name, std::string value) { values_[index_of(name)] = std::move(value); }
 
 const std::string& ParameterFile::get(std::string_view name) const {
   const std::size_t i = index_of(name);
-  static const std::string none;
-  return i < values_.size() ? values_[i] : none;
+  return values_[i];
 }
 
 std::string ParameterFile::text() const {
@@ -423,7 +424,6 @@ ParameterFile ParameterFile::for_recording(const Recording& rec, double pixel_si
   set("apply_criteria_always", "0");
   set("criterion_1", "0");
   set("order_of_polynomial_for_curve_fitting_trajectories", "3");
-  set("not_used", "0");
   set("coloring_speed_low", decimal(o.min_speed * metres_per_second));
   set("coloring_speed_high", decimal(o.max_speed * metres_per_second));
   set("velocity_class_files", "Yes");

@@ -104,6 +104,8 @@ std::string area_table_text(const Recording& rec);
 // a value is kept as the text written to the file.
 class ParameterFile {
  public:
+  // The values of the parameter template (trajid --init).
+  ParameterFile();
   // Values that suit the recording: its window and field, the given pixel size (metres)
   // and time between frames (seconds), capacities that hold it, a search velocity range
   // that covers its speeds, the velocity class files on and debugging off.
