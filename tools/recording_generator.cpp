@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "common/table_text.h"
+#include "data/centroid_layout.h"
 #include "data/parameter_lines.h"
 #include "setup/parameter_template.h"
 
@@ -181,7 +182,8 @@ Recording generate(const Options& o) {
   if (!(o.miss_probability >= 0.0 && o.miss_probability < 1.0))
     throw std::invalid_argument("the miss probability must lie in [0, 1)");
   if (o.miss_run < 1) throw std::invalid_argument("a run of missed detections lasts at least one frame");
-  if (o.columns != 5 && o.columns != 6) throw std::invalid_argument("the centroid list has 5 or 6 columns");
+  if (!known_centroid_layout(o.columns))
+    throw std::invalid_argument("the centroid list has " + centroid_layout_counts() + " columns");
 
   Recording rec;
   rec.options = o;

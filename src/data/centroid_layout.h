@@ -5,6 +5,8 @@
 // it from here.
 #include <array>
 #include <cstdint>
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace trajid {
@@ -58,6 +60,17 @@ constexpr bool known_centroid_layout(std::int32_t number_of_columns) {
   for (const CentroidLayout& l : kCentroidLayouts)
     if (l.columns == number_of_columns) return true;
   return false;
+}
+
+// The numbers of columns of the layouts, as a message states them: "5 or 6".
+inline std::string centroid_layout_counts() {
+  std::array<std::int32_t, kCentroidLayouts.size()> counts{};
+  for (std::size_t k = 0; k < counts.size(); ++k) counts[k] = kCentroidLayouts[k].columns;
+  std::sort(counts.begin(), counts.end());
+  std::string out;
+  for (std::size_t k = 0; k < counts.size(); ++k)
+    out += (k == 0 ? "" : k + 1 == counts.size() ? " or " : ", ") + std::to_string(counts[k]);
+  return out;
 }
 
 }  // namespace trajid

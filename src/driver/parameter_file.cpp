@@ -250,7 +250,8 @@ constexpr LineEcho kOutputEchoes[] = {
        if (!known_centroid_layout(r.par.number_of_columns))
          warn(r.warnings, r.in.name() + ": line " + std::to_string(r.in.last_line()) + ": number_of_columns is " +
                               std::to_string(r.par.number_of_columns) +
-                              "; the centroid list has 5 or 6 columns, and is read as 6 columns per line");
+                              "; the centroid list has " + centroid_layout_counts() + " columns, and is read as " +
+                              std::to_string(centroid_layout(r.par.number_of_columns).columns) + " columns per line");
      }},
 };
 
