@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <span>
 #include <stdexcept>
 
 #include "common/table_text.h"
@@ -260,25 +261,38 @@ Recording generate(const Options& o) {
 }
 
 std::string centroid_list_text(const Recording& rec) {
-  const bool six = rec.options.columns == 6;
+  // The ignored columns hold the area, then the particle (0: clutter), then zeros.
+  const CentroidLayout& layout = centroid_layout(rec.options.columns);
+  const std::span<const CentroidColumn> columns(layout.column.data(), static_cast<std::size_t>(layout.columns));
   const long long area = std::llround(rec.options.particle_area);
-  std::string out = six ? "Label\tArea\tX\tY\tParticle\tFrame\n" : "Label\tArea\tX\tY\tFrame\n";
+  std::string out;
+  int ignored = 0;
+  for (const CentroidColumn c : columns) {
+    if (!out.empty()) out += '\t';
+    switch (c) {
+      case CentroidColumn::Label: out += "Label"; break;
+      case CentroidColumn::X: out += "X"; break;
+      case CentroidColumn::Y: out += "Y"; break;
+      case CentroidColumn::Frame: out += "Frame"; break;
+      case CentroidColumn::Ignored: out += ++ignored == 1 ? "Area" : ignored == 2 ? "Particle" : "Unused"; break;
+    }
+  }
+  out += '\n';
   out.reserve(out.size() + rec.centroids.size() * 40);
   long long label = 0;
   for (const Centroid& c : rec.centroids) {
-    append_int(out, ++label);
-    out += '\t';
-    append_int(out, area);
-    out += '\t';
-    append_fixed(out, c.x, 3);
-    out += '\t';
-    append_fixed(out, c.y, 3);
-    out += '\t';
-    if (six) {
-      append_int(out, c.particle);
-      out += '\t';
+    ++label;
+    ignored = 0;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      if (k > 0) out += '\t';
+      switch (columns[k]) {
+        case CentroidColumn::Label: append_int(out, label); break;
+        case CentroidColumn::X: append_fixed(out, c.x, 3); break;
+        case CentroidColumn::Y: append_fixed(out, c.y, 3); break;
+        case CentroidColumn::Frame: append_int(out, c.frame); break;
+        case CentroidColumn::Ignored: append_int(out, ++ignored == 1 ? area : ignored == 2 ? c.particle : 0); break;
+      }
     }
-    append_int(out, c.frame);
     out += '\n';
   }
   return out;
