@@ -26,9 +26,9 @@ struct CentroidLayout {
   std::string_view centroid_echo;
 };
 
-inline constexpr std::array<CentroidLayout, 2> kCentroidLayouts = [] {
+inline constexpr auto kCentroidLayouts = [] {
   using C = CentroidColumn;
-  return std::array<CentroidLayout, 2>{{
+  return std::to_array<CentroidLayout>({
       {5,
        {C::Label, C::Ignored, C::X, C::Y, C::Frame},
        R"(I8,4X,I8,4X,F12.3,4X,F12.3,4X,F12.3,5X,I8)",
@@ -37,7 +37,7 @@ inline constexpr std::array<CentroidLayout, 2> kCentroidLayouts = [] {
        {C::Label, C::Ignored, C::X, C::Y, C::Ignored, C::Frame},
        R"(I8,4X,I8,4X,F12.3,4X,F12.3,4X,F12.3,5X,I8,5X,I8)",
        R"(I8,2X,I5,2X,F7.1,2X,F7.1,1X,I5,1X,I9)"},
-  }};
+  });
 }();
 
 constexpr bool centroid_layouts_fit() {
