@@ -251,7 +251,7 @@ class PassingParticleSource : public ImageSource {
 };
 
 TEST(DetectionAccuracy, StackBackgroundAveragesTheFramesLeavingOutParticles) {
-  for (const std::int32_t frames : {20, 57, 200}) {
+  for (const std::int32_t frames : {20, 29, 200}) {
     SCOPED_TRACE(std::to_string(frames) + " frames");
     PassingParticleSource source(frames);
     const Image bg = stack_background(source, [](Image&) {});

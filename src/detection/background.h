@@ -23,7 +23,7 @@ namespace trajid::detection {
 enum class BackgroundMode { stack, spatial };
 
 inline constexpr std::int32_t kMedianFrames = 15;
-inline constexpr std::int32_t kBackgroundFrames = 57;  // 1 + 4 (kMedianFrames - 1): the median's frames among them
+inline constexpr std::int32_t kBackgroundFrames = 29;  // 1 + 2 (kMedianFrames - 1): the median's frames among them
 inline constexpr double kBackgroundClip = 3.0;
 
 // Frame i (from 0) of `taken` frames spread evenly over a recording of `frames`, from the

@@ -63,6 +63,11 @@ namespace {
 // (k[j] = k[taps - 1 - j], taps odd): the rows of equal weight are added before they are
 // weighed. Blocks of kLanes values accumulate in registers over all the rows before they
 // are stored.
+// Built for the x86-64 baseline and for AVX2, the one the processor has is taken at run
+// time (the same sums in the same order: the same results).
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void weighted_rows(const float* const* rows, const float* k, std::int32_t taps, std::int32_t width, float* out) {
   constexpr std::int32_t kLanes = 16;
   const std::int32_t c = taps / 2;
