@@ -198,14 +198,22 @@ Particle FrameDetector::refine(std::int64_t peak) const {
     const auto y1 = std::min(r.height - 1, static_cast<std::int32_t>(std::floor(p.y + ry)));
     window(p.x, sigma, ratio, x0, x1, wx);
     window(p.y, sigma, ratio, y0, y1, wy);
+    // along x the weights and the weights times the offset, in float: a row's few terms
+    // add up well within the precision wanted, and the rows are added in double
+    const std::size_t nx = wx.size();
+    fx_.resize(nx);
+    fdx_.resize(nx);
+    for (std::size_t k = 0; k < nx; ++k) {
+      fx_[k] = static_cast<float>(wx[k]);
+      fdx_[k] = static_cast<float>(wx[k] * (static_cast<double>(x0) + static_cast<double>(k) + 0.5 - p.x));
+    }
     double sum = 0.0, sx = 0.0, sy = 0.0;
     for (std::int32_t y = y0; y <= y1; ++y) {
-      const float* row = r.row(y);
-      double rs = 0.0, rx = 0.0;
-      for (std::int32_t x = x0; x <= x1; ++x) {
-        const double v = wx[static_cast<std::size_t>(x - x0)] * row[x];
-        rs += v;
-        rx += v * (x + 0.5 - p.x);
+      const float* row = r.row(y) + x0;
+      float rs = 0.0f, rx = 0.0f;
+      for (std::size_t k = 0; k < nx; ++k) {
+        rs += fx_[k] * row[k];
+        rx += fdx_[k] * row[k];
       }
       const double wyv = wy[static_cast<std::size_t>(y - y0)];
       sum += wyv * rs;

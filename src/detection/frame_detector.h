@@ -92,6 +92,7 @@ class FrameDetector {
   std::vector<std::int64_t> peaks_;
   std::vector<float> work_;
   mutable std::vector<double> wx_, wy_;  // the refinement's window weights
+  mutable std::vector<float> fx_, fdx_;   // along x: the weights, and times the offset
 };
 
 }  // namespace trajid::detection
