@@ -6,11 +6,13 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "detection/channel.h"
+#include "driver/progress_display.h"
 #include "driver/result_files.h"
 #include "help_text.h"
 #include "version.h"
@@ -162,17 +164,10 @@ std::string misuse(const Options& o) {
   return {};
 }
 
-// The frames detected, on one line of standard error (a terminal), whenever the
-// percentage done changes.
+// The frames detected, on the run's one-line progress display (standard error, a terminal).
 detection::DetectionProgress detection_progress() {
-  return [shown = std::int32_t{-1}](std::int32_t done, std::int32_t total) mutable {
-    const auto percent = static_cast<std::int32_t>(100LL * done / total);
-    if (percent == shown && done != total) return;
-    shown = percent;
-    std::fprintf(stderr, "\rdetecting: %d of %d frames (%d%%)", done, total, percent);
-    if (done == total) std::fputc('\n', stderr);
-    std::fflush(stderr);
-  };
+  auto display = std::make_shared<ProgressDisplay>(stderr);
+  return [display](std::int32_t done, std::int32_t total) { display->detecting(done, total); };
 }
 
 // What the checked options ask for.

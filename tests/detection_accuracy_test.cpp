@@ -209,12 +209,13 @@ class ScrambledSource : public ImageSource {
   std::int32_t frames_;
 };
 
-TEST(DetectionAccuracy, StackBackgroundIsThePerPixelMedianOfFramesSpreadOverTheRecording) {
+TEST(DetectionAccuracy, StackMedianIsThePerPixelMedianOfFramesSpreadOverTheRecording) {
   for (const std::int32_t frames : {1, 2, 4, 9, 15, 40}) {
     SCOPED_TRACE(std::to_string(frames) + " frames");
     ScrambledSource source(frames);
-    const Image bg = stack_background(source, [](Image&) {});
-    const std::int32_t n = std::min(frames, kBackgroundFrames);
+    std::vector<Image> taken;
+    const Image bg = stack_median(source, [](Image&) {}, taken);
+    const std::int32_t n = std::min(frames, kMedianFrames);
     for (std::size_t p = 0; p < bg.size(); ++p) {
       std::vector<float> v;
       for (std::int32_t i = 0; i < n; ++i)
@@ -224,6 +225,44 @@ TEST(DetectionAccuracy, StackBackgroundIsThePerPixelMedianOfFramesSpreadOverTheR
                                ? v[static_cast<std::size_t>(n / 2)]
                                : 0.5f * (v[static_cast<std::size_t>(n / 2 - 1)] + v[static_cast<std::size_t>(n / 2)]);
       ASSERT_EQ(bg.pixels[p], median) << "pixel " << p;
+    }
+  }
+}
+
+// Every pixel is 100 with a small scatter, and in one frame of its own a particle (+1000).
+class PassingParticleSource : public ImageSource {
+ public:
+  explicit PassingParticleSource(std::int32_t frames) : frames_(frames) {}
+  std::int32_t width() const override { return 23; }
+  std::int32_t height() const override { return 9; }
+  std::int32_t frames() const override { return frames_; }
+  void read(std::int32_t index, Image& out) override {
+    out.resize(width(), height());
+    for (std::size_t p = 0; p < out.size(); ++p) out.pixels[p] = value(index, p);
+  }
+  std::string description() const override { return "passing"; }
+  float value(std::int32_t i, std::size_t p) const {
+    const bool particle = static_cast<std::size_t>(i) == p % static_cast<std::size_t>(frames_);
+    return static_cast<float>(100 + (i * 7 + static_cast<std::int64_t>(p) * 3) % 5 - 2) + (particle ? 1000.0f : 0.0f);
+  }
+
+ private:
+  std::int32_t frames_;
+};
+
+TEST(DetectionAccuracy, StackBackgroundAveragesTheFramesLeavingOutParticles) {
+  for (const std::int32_t frames : {20, 29, 200}) {
+    SCOPED_TRACE(std::to_string(frames) + " frames");
+    PassingParticleSource source(frames);
+    const Image bg = stack_background(source, [](Image&) {});
+    const std::int32_t n = std::min(frames, kBackgroundFrames);
+    for (std::size_t p = 0; p < bg.size(); ++p) {
+      float sum = 0.0f, count = 0.0f;
+      for (std::int32_t i = 0; i < n; ++i) {
+        const float v = source.value(spread_frame(i, n, frames), p);
+        if (v < 500.0f) sum += v, count += 1.0f;
+      }
+      ASSERT_FLOAT_EQ(bg.pixels[p], sum / count) << "pixel " << p;
     }
   }
 }

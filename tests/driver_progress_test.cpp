@@ -35,6 +35,22 @@ TEST(ProgressDisplay, RedrawsInPlaceAtMostOncePerIntervalAndErasesItself) {
   std::fclose(terminal);
 }
 
+TEST(ProgressDisplay, ShowsTheFramesOfADetectionAndErasesItselfAtTheLast) {
+  std::FILE* terminal = std::tmpfile();
+  ProgressDisplay display(terminal, std::chrono::hours(1));
+  display.detecting(50, 200);
+  display.detecting(51, 200);  // within the interval: not drawn
+  const std::string drawn = contents(terminal);
+  EXPECT_EQ(drawn.rfind("\rdetecting frame 50 of 200   25.0%  ", 0), 0u) << drawn;
+  EXPECT_NE(drawn.find(" frames/s  elapsed 0s  left 0s\033[K"), std::string::npos) << drawn;
+  EXPECT_EQ(drawn.find("frame 51"), std::string::npos);
+  display.detecting(200, 200);
+  const std::string all = contents(terminal);
+  EXPECT_EQ(all.substr(all.size() - 4), "\r\033[K");
+  EXPECT_EQ(all.find("200 of 200"), std::string::npos);
+  std::fclose(terminal);
+}
+
 TEST(ProgressDisplay, ShortDurations) {
   const std::pair<double, const char*> cases[] = {{0.4, "0s"},    {42, "42s"},     {125, "2m05s"},
                                                    {3720, "1h02m"}, {-1, "?"}};

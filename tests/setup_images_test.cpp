@@ -104,6 +104,8 @@ TEST(InitFromImages, ThenARunFindsTheParticles) {
   EXPECT_EQ(params[2].substr(0, 5), "1 20 ");
   EXPECT_EQ(params[4].substr(0, 6), "96 64 ");
   EXPECT_EQ(params[5].substr(0, 14), "0.00096 0.0006");
+  EXPECT_EQ(params[6].substr(0, 8), "0.00005 ") << "particle_diameter: 5 pixels of 1e-5 m";
+  EXPECT_NE(init.out.find("particle_diameter: 0.00005 m"), std::string::npos) << init.out;
 
   const ProcessResult run = run_trajid_exe(scratch.root() + "/run/work", "--no-pause --quiet --mdf-y-down");
   ASSERT_EQ(run.status, 0) << run.err;

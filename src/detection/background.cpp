@@ -6,6 +6,7 @@
 
 #include "common/interrupt.h"
 #include "detection/filters.h"
+#include "detection/noise.h"
 
 namespace trajid::detection {
 
@@ -55,20 +56,58 @@ void median_of(const std::vector<Image>& frames, Image& out) {
 
 }  // namespace
 
-Image stack_background(ImageSource& source, const std::function<void(Image&)>& prepare) {
-  const std::int32_t n = std::min(source.frames(), kBackgroundFrames);
-  std::vector<Image> taken(static_cast<std::size_t>(n));
+std::int32_t spread_frame(std::int32_t i, std::int32_t taken, std::int32_t frames) {
+  return taken <= 1 ? 0 : static_cast<std::int32_t>(static_cast<std::int64_t>(i) * (frames - 1) / (taken - 1));
+}
+
+Image stack_median(ImageSource& source, const std::function<void(Image&)>& prepare, std::vector<Image>& taken) {
+  const std::int32_t n = std::min(source.frames(), kMedianFrames);
+  taken.resize(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) {
     check_interrupt();
-    // frames spread evenly from the first to the last
-    const std::int64_t index = n == 1 ? 0 : static_cast<std::int64_t>(i) * (source.frames() - 1) / (n - 1);
     Image& frame = taken[static_cast<std::size_t>(i)];
-    source.read(static_cast<std::int32_t>(index), frame);
+    source.read(spread_frame(i, n, source.frames()), frame);
     prepare(frame);
   }
-  Image background;
-  background.resize(source.width(), source.height());
-  median_of(taken, background);
+  Image median;
+  median.resize(source.width(), source.height());
+  median_of(taken, median);
+  return median;
+}
+
+Image stack_background(ImageSource& source, const std::function<void(Image&)>& prepare) {
+  std::vector<Image> taken;
+  const Image median = stack_median(source, prepare, taken);
+  // The noise of a frame about the median (which holds that frame too, so a little less).
+  Image residual = taken.front();
+  for (std::size_t p = 0; p < residual.size(); ++p) residual.pixels[p] -= median.pixels[p];
+  const auto clip = static_cast<float>(kBackgroundClip * robust_noise(residual));
+  const std::int32_t frames = source.frames(), n = std::min(frames, kBackgroundFrames);
+  std::vector<float> sum(median.size(), 0.0f), count(median.size(), 0.0f);
+  Image read;
+  std::size_t next_taken = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    check_interrupt();
+    const std::int32_t index = spread_frame(i, n, frames);
+    const Image* frame = &read;
+    // the median's frames are among these when there are enough frames, and kept
+    if (next_taken < taken.size() &&
+        spread_frame(static_cast<std::int32_t>(next_taken), static_cast<std::int32_t>(taken.size()), frames) == index)
+      frame = &taken[next_taken++];
+    else {
+      source.read(index, read);
+      prepare(read);
+    }
+    for (std::size_t p = 0; p < sum.size(); ++p) {
+      const float v = frame->pixels[p];
+      const bool near = std::fabs(v - median.pixels[p]) <= clip;
+      sum[p] += near ? v : 0.0f;
+      count[p] += near ? 1.0f : 0.0f;
+    }
+  }
+  Image background = median;
+  for (std::size_t p = 0; p < sum.size(); ++p)
+    if (count[p] > 0.0f) background.pixels[p] = sum[p] / count[p];
   return background;
 }
 

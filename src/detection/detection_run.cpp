@@ -107,7 +107,9 @@ std::vector<std::string> describe(const DetectionSetup& s) {
   };
   std::vector<std::string> lines;
   lines.push_back("background: " +
-                  (s.background ? "per pixel, the median of " + std::to_string(s.background_frames) + " frames"
+                  (s.background ? "per pixel, the mean of " + std::to_string(s.background_frames) +
+                                    " frames within " + fixed(kBackgroundClip, 0) + " x the noise of their median of " +
+                                    std::to_string(std::min(s.background_frames, kMedianFrames))
                                 : std::string("per frame, spatial")) +
                   (s.detector.invert ? "; dark particles on a light background" : ""));
   lines.push_back("noise: " + fixed(s.noise, 3) +

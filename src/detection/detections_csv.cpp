@@ -8,7 +8,8 @@
 namespace trajid::detection {
 
 namespace {
-void append_number(std::string& out, double v) {
+template <class T>
+void append_number(std::string& out, T v) {
   char text[32];
   const auto r = std::to_chars(text, text + sizeof text, v);
   out.append(text, r.ptr);
@@ -16,7 +17,7 @@ void append_number(std::string& out, double v) {
 }  // namespace
 
 void append_detection_row(std::string& out, std::int32_t frame, const Particle& p) {
-  out += std::to_string(frame);
+  append_number(out, frame);
   out += ',';
   append_number(out, p.x);
   out += ',';
@@ -24,7 +25,7 @@ void append_detection_row(std::string& out, std::int32_t frame, const Particle& 
   out += ',';
   append_number(out, p.mass);
   out += ',';
-  out += std::to_string(p.area);
+  append_number(out, p.area);
   out += '\n';
 }
 

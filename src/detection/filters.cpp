@@ -59,24 +59,33 @@ std::vector<float> gaussian_kernel(double sigma, double sigmas) {
 
 namespace {
 
-// out[x] = sum over j of k[j] * rows[j][x] for x in [0, width): blocks of kLanes values
-// accumulate in registers over all the rows before they are stored.
+// out[x] = sum over j of k[j] * rows[j][x] for x in [0, width), for a symmetric kernel
+// (k[j] = k[taps - 1 - j], taps odd): the rows of equal weight are added before they are
+// weighed. Blocks of kLanes values accumulate in registers over all the rows before they
+// are stored.
+// Built for the x86-64 baseline and for AVX2, the one the processor has is taken at run
+// time (the same sums in the same order: the same results).
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void weighted_rows(const float* const* rows, const float* k, std::int32_t taps, std::int32_t width, float* out) {
   constexpr std::int32_t kLanes = 16;
+  const std::int32_t c = taps / 2;
   std::int32_t x = 0;
   for (; x + kLanes <= width; x += kLanes) {
     float acc[kLanes];
-    for (std::int32_t t = 0; t < kLanes; ++t) acc[t] = k[0] * rows[0][x + t];
-    for (std::int32_t j = 1; j < taps; ++j) {
+    for (std::int32_t t = 0; t < kLanes; ++t) acc[t] = k[c] * rows[c][x + t];
+    for (std::int32_t j = 0; j < c; ++j) {
       const float* p = rows[j] + x;
+      const float* q = rows[taps - 1 - j] + x;
       const float w = k[j];
-      for (std::int32_t t = 0; t < kLanes; ++t) acc[t] += w * p[t];
+      for (std::int32_t t = 0; t < kLanes; ++t) acc[t] += w * (p[t] + q[t]);
     }
     for (std::int32_t t = 0; t < kLanes; ++t) out[x + t] = acc[t];
   }
   for (; x < width; ++x) {
-    float acc = k[0] * rows[0][x];
-    for (std::int32_t j = 1; j < taps; ++j) acc += k[j] * rows[j][x];
+    float acc = k[c] * rows[c][x];
+    for (std::int32_t j = 0; j < c; ++j) acc += k[j] * (rows[j][x] + rows[taps - 1 - j][x]);
     out[x] = acc;
   }
 }

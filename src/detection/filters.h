@@ -11,7 +11,8 @@ namespace trajid::detection {
 // A normalised Gaussian of the given sigma (pixels), cut at sigmas sigma: 2r + 1 weights.
 std::vector<float> gaussian_kernel(double sigma, double sigmas = 3.0);
 
-// out = in smoothed by the kernel along x, then along y (out and scratch resized).
+// out = in smoothed by the kernel (symmetric, an odd count of weights) along x, then along
+// y (out and scratch resized).
 void convolve(const Image& in, const std::vector<float>& kernel, Image& out, Image& scratch);
 
 // out = the smallest value of in within radius pixels along x and along y (a square).

@@ -1,6 +1,8 @@
 #include "detection/frame_detector.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cmath>
 
 #include "detection/filters.h"
@@ -11,7 +13,7 @@ namespace {
 
 // The Gaussian window reaches this many sigmas; the refinement stops below kSettled.
 constexpr double kWindowSigmas = 2.5;
-constexpr double kSettled = 1e-3;
+constexpr double kSettled = 5e-3;
 constexpr std::int32_t kMostSteps = 30;
 // The smoothing kernel reaches this many sigmas (the rest of the Gaussian weighs 5 %).
 constexpr double kSmoothingSigmas = 2.0;
@@ -19,9 +21,10 @@ constexpr double kSmoothingSigmas = 2.0;
 // Weights exp(-(i + 0.5 - centre)^2 / (2 sigma^2)) for i in [first, last], by the
 // recurrence g(d + 1) = g(d) q(d), q(d + 1) = q(d) r with q(d) = exp(-(2d + 1) / (2 sigma^2))
 // and r = exp(-1 / sigma^2): three exponentials in place of one per weight.
-void window(double centre, double sigma, std::int32_t first, std::int32_t last, std::vector<double>& w) {
+// r is exp(-1 / sigma^2), the same for every window.
+void window(double centre, double sigma, double r, std::int32_t first, std::int32_t last, std::vector<double>& w) {
   w.resize(static_cast<std::size_t>(last - first + 1));
-  const double a = 1.0 / (2.0 * sigma * sigma), r = std::exp(-2.0 * a);
+  const double a = 1.0 / (2.0 * sigma * sigma);
   const double d0 = first + 0.5 - centre;
   double g = std::exp(-a * d0 * d0), q = std::exp(-a * (2.0 * d0 + 1.0));
   for (double& v : w) {
@@ -67,15 +70,18 @@ void FrameDetector::detect(Image& frame, std::vector<Particle>& out) {
   out.clear();
   subtract_background(frame);
   label_regions();
-  std::vector<std::int64_t> peaks;
-  find_maxima(peaks);
-  for (const std::int64_t peak : peaks) {
+  peaks_.clear();
+  find_maxima(peaks_);
+  // In scan order of the peaks the refined positions are nearly in scan order too: an
+  // insertion sort finishes it in about one pass.
+  std::sort(peaks_.begin(), peaks_.end());
+  for (const std::int64_t peak : peaks_) {
     Particle p = refine(peak);
     p.area = area(peak);
-    out.push_back(p);
+    auto at = out.end();
+    while (at != out.begin() && (p.y < (at - 1)->y || (p.y == (at - 1)->y && p.x < (at - 1)->x))) --at;
+    out.insert(at, p);
   }
-  std::sort(out.begin(), out.end(),
-            [](const Particle& a, const Particle& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); });
 }
 
 void FrameDetector::subtract_background(Image& frame) {
@@ -100,16 +106,20 @@ void FrameDetector::subtract_background(Image& frame) {
 
 bool FrameDetector::local_maximum(std::int32_t x, std::int32_t y, float threshold) const {
   const Image& s = smoothed_;
-  const float v = s.row(y)[x];
+  const float* row = s.row(y);
+  const float v = row[x];
   if (!(v > threshold)) return false;
-  for (std::int32_t dy = -1; dy <= 1; ++dy)
-    for (std::int32_t dx = -1; dx <= 1; ++dx) {
-      const std::int32_t nx = x + dx, ny = y + dy;
-      if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= s.width || ny >= s.height) continue;
-      const float n = s.row(ny)[nx];
-      // ties go to the first pixel in scan order
-      if ((dy < 0 || (dy == 0 && dx < 0)) ? !(v > n) : !(v >= n)) return false;
-    }
+  // ties go to the first pixel in scan order
+  const bool left = x > 0, right = x + 1 < s.width;
+  if ((left && !(v > row[x - 1])) || (right && !(v >= row[x + 1]))) return false;
+  if (y > 0) {
+    const float* above = s.row(y - 1);
+    if (!(v > above[x]) || (left && !(v > above[x - 1])) || (right && !(v > above[x + 1]))) return false;
+  }
+  if (y + 1 < s.height) {
+    const float* below = s.row(y + 1);
+    if (!(v >= below[x]) || (left && !(v >= below[x - 1])) || (right && !(v >= below[x + 1]))) return false;
+  }
   return true;
 }
 
@@ -132,29 +142,46 @@ void FrameDetector::find_maxima(std::vector<std::int64_t>& peaks) {
   std::sort(candidates_.begin(), candidates_.end(), [](const auto& a, const auto& b) {
     return a.first > b.first || (a.first == b.first && a.second < b.second);
   });
-  if (taken_.size() != s.size() || frame_stamp_ == UINT32_MAX) {  // marks of earlier frames are told apart by stamp
-    taken_.assign(s.size(), 0);
-    frame_stamp_ = 0;
-  }
-  ++frame_stamp_;
+  keep_separated(peaks);
+}
+
+// From the brightest down, a candidate closer than the separation to a peak already kept is
+// dropped. The kept peaks are listed by square cells of the separation's side, so only
+// the 3 x 3 cells around a candidate are looked at.
+void FrameDetector::keep_separated(std::vector<std::int64_t>& peaks) {
+  const std::int32_t w = smoothed_.width, h = smoothed_.height;
   const double r = s_.separation;
-  const auto reach = static_cast<std::int32_t>(std::ceil(r));
-  for (const auto& [value, index] : candidates_) {
-    if (taken_[static_cast<std::size_t>(index)] == frame_stamp_) continue;
-    peaks.push_back(index);
+  const std::int32_t side = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::ceil(r)));
+  const std::int32_t cw = (w + side - 1) / side, ch = (h + side - 1) / side;
+  cell_first_.assign(static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch), -1);
+  cell_next_.clear();
+  for (const auto& candidate : candidates_) {
+    const std::int64_t index = candidate.second;
     const auto px = static_cast<std::int32_t>(index % w), py = static_cast<std::int32_t>(index / w);
-    for (std::int32_t y = std::max(0, py - reach); y <= std::min(h - 1, py + reach); ++y)
-      for (std::int32_t x = std::max(0, px - reach); x <= std::min(w - 1, px + reach); ++x)
-        if (static_cast<double>((x - px) * (x - px) + (y - py) * (y - py)) < r * r)
-          taken_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
-              frame_stamp_;
+    const std::int32_t cx = px / side, cy = py / side;
+    bool near = false;
+    for (std::int32_t y = std::max(0, cy - 1); y <= std::min(ch - 1, cy + 1) && !near; ++y)
+      for (std::int32_t x = std::max(0, cx - 1); x <= std::min(cw - 1, cx + 1) && !near; ++x)
+        for (std::int32_t k = cell_first_[static_cast<std::size_t>(y) * static_cast<std::size_t>(cw) +
+                                          static_cast<std::size_t>(x)];
+             k >= 0 && !near; k = cell_next_[static_cast<std::size_t>(k)]) {
+          const std::int64_t kept = peaks[static_cast<std::size_t>(k)];
+          const auto dx = static_cast<std::int32_t>(kept % w) - px, dy = static_cast<std::int32_t>(kept / w) - py;
+          near = static_cast<double>(dx * dx + dy * dy) < r * r;
+        }
+    if (near) continue;
+    std::int32_t& first =
+        cell_first_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(cw) + static_cast<std::size_t>(cx)];
+    cell_next_.push_back(first);
+    first = static_cast<std::int32_t>(peaks.size());
+    peaks.push_back(index);
   }
 }
 
 Particle FrameDetector::refine(std::int64_t peak) const {
   const Image& r = *remainder_;
   const double sigma = s_.spot_sigma(), reach = std::max(1.5, kWindowSigmas * sigma);
-  const double gain = 2.0 + 1.0 / (12.0 * sigma * sigma);
+  const double gain = 2.0 + 1.0 / (12.0 * sigma * sigma), ratio = std::exp(-1.0 / (sigma * sigma));
   Particle p;
   p.x = static_cast<double>(peak % r.width) + 0.5;
   p.y = static_cast<double>(peak / r.width) + 0.5;
@@ -169,16 +196,24 @@ Particle FrameDetector::refine(std::int64_t peak) const {
     const auto x1 = std::min(r.width - 1, static_cast<std::int32_t>(std::floor(p.x + rx)));
     const auto y0 = std::max(0, static_cast<std::int32_t>(std::floor(p.y - ry)));
     const auto y1 = std::min(r.height - 1, static_cast<std::int32_t>(std::floor(p.y + ry)));
-    window(p.x, sigma, x0, x1, wx);
-    window(p.y, sigma, y0, y1, wy);
+    window(p.x, sigma, ratio, x0, x1, wx);
+    window(p.y, sigma, ratio, y0, y1, wy);
+    // along x the weights and the weights times the offset, in float: a row's few terms
+    // add up well within the precision wanted, and the rows are added in double
+    const std::size_t nx = wx.size();
+    fx_.resize(nx);
+    fdx_.resize(nx);
+    for (std::size_t k = 0; k < nx; ++k) {
+      fx_[k] = static_cast<float>(wx[k]);
+      fdx_[k] = static_cast<float>(wx[k] * (static_cast<double>(x0) + static_cast<double>(k) + 0.5 - p.x));
+    }
     double sum = 0.0, sx = 0.0, sy = 0.0;
     for (std::int32_t y = y0; y <= y1; ++y) {
-      const float* row = r.row(y);
-      double rs = 0.0, rx = 0.0;
-      for (std::int32_t x = x0; x <= x1; ++x) {
-        const double v = wx[static_cast<std::size_t>(x - x0)] * row[x];
-        rs += v;
-        rx += v * (x + 0.5 - p.x);
+      const float* row = r.row(y) + x0;
+      float rs = 0.0f, rx = 0.0f;
+      for (std::size_t k = 0; k < nx; ++k) {
+        rs += fx_[k] * row[k];
+        rx += fdx_[k] * row[k];
       }
       const double wyv = wy[static_cast<std::size_t>(y - y0)];
       sum += wyv * rs;
@@ -199,11 +234,13 @@ Particle FrameDetector::refine(std::int64_t peak) const {
   const auto x1 = std::min(r.width - 1, static_cast<std::int32_t>(std::floor(p.x + radius + 1.0)));
   const auto y0 = std::max(0, static_cast<std::int32_t>(std::floor(p.y - radius - 1.0)));
   const auto y1 = std::min(r.height - 1, static_cast<std::int32_t>(std::floor(p.y + radius + 1.0)));
+  // a pixel's share of the disc: 1 up to radius - 0.5 from the centre, down to 0 at radius + 0.5
+  const double inner = std::max(0.0, radius - 0.5), outer = radius + 0.5;
   for (std::int32_t y = y0; y <= y1; ++y)
     for (std::int32_t x = x0; x <= x1; ++x) {
-      const double dx = x + 0.5 - p.x, dy = y + 0.5 - p.y;
-      const double d = std::sqrt(dx * dx + dy * dy);
-      p.mass += std::clamp(radius + 0.5 - d, 0.0, 1.0) * r.row(y)[x];
+      const double dx = x + 0.5 - p.x, dy = y + 0.5 - p.y, d2 = dx * dx + dy * dy;
+      if (d2 >= outer * outer) continue;
+      p.mass += (d2 <= inner * inner ? 1.0 : std::clamp(outer - std::sqrt(d2), 0.0, 1.0)) * r.row(y)[x];
     }
   return p;
 }
@@ -217,23 +254,43 @@ std::int32_t FrameDetector::find_root(std::int32_t run) {
   return run;
 }
 
+// The runs of one row above the threshold: the row's mask (one byte per pixel, padded with
+// zeros to a whole word past the end) scanned a word of 8 pixels at a time.
+void FrameDetector::row_runs(const float* row, std::int32_t width) {
+  const float threshold = s_.threshold;
+  mask_.resize(static_cast<std::size_t>(width) + 16);
+  std::uint8_t* m = mask_.data();
+  for (std::int32_t x = 0; x < width; ++x) m[x] = row[x] > threshold ? 1 : 0;
+  std::fill(m + width, m + width + 16, std::uint8_t{0});
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  // the first pixel from x whose mask byte differs from `inside`, or the row's end
+  auto next_change = [m, width](std::int32_t x, bool inside) {
+    for (; x < width; x += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, m + x, sizeof word);
+      if (inside) word ^= kOnes;
+      if (word != 0) {
+        const int bits = std::endian::native == std::endian::little ? std::countr_zero(word) : std::countl_zero(word);
+        return std::min(width, x + bits / 8);
+      }
+    }
+    return width;
+  };
+  for (std::int32_t x = next_change(0, false); x < width; x = next_change(x, false)) {
+    const std::int32_t x0 = x;
+    x = next_change(x, true);  // the padding ends every run at the row's end
+    const auto self = static_cast<std::int32_t>(runs_.size());
+    runs_.push_back({x0, x - 1, self, x - x0});
+  }
+}
+
 void FrameDetector::label_regions() {
   const Image& s = smoothed_;
   runs_.clear();
   row_first_.assign(static_cast<std::size_t>(s.height) + 1, 0);
   for (std::int32_t y = 0; y < s.height; ++y) {
     row_first_[static_cast<std::size_t>(y)] = static_cast<std::int32_t>(runs_.size());
-    const float* row = s.row(y);
-    for (std::int32_t x = 0; x < s.width;) {
-      if (!(row[x] > s_.threshold)) {
-        ++x;
-        continue;
-      }
-      const std::int32_t x0 = x;
-      while (x < s.width && row[x] > s_.threshold) ++x;
-      const auto self = static_cast<std::int32_t>(runs_.size());
-      runs_.push_back({x0, x - 1, self, x - x0});
-    }
+    row_runs(s.row(y), s.width);
   }
   row_first_[static_cast<std::size_t>(s.height)] = static_cast<std::int32_t>(runs_.size());
   // Runs of successive rows that touch (8 neighbours) join one region.

@@ -12,7 +12,7 @@
 //      that give one detection, at the brighter maximum.
 //   4. Each position is refined on the unsmoothed remainder: the centroid weighted by a
 //      Gaussian window of the spot's width (cut at 2.5 sigma), re-centred on the
-//      estimate until it moves less than 0.001 pixel. The window is smooth and centred
+//      estimate until it moves less than 0.005 pixel. The window is smooth and centred
 //      on the answer, so the estimate does not lean towards pixel centres.
 //   5. mass: the sum of the remainder over the disc of the diameter at that position;
 //      area: the pixels of the smoothed image above the threshold connected to the
@@ -63,7 +63,9 @@ class FrameDetector {
   void subtract_background(Image& frame);
   bool local_maximum(std::int32_t x, std::int32_t y, float threshold) const;
   void find_maxima(std::vector<std::int64_t>& peaks);
+  void keep_separated(std::vector<std::int64_t>& peaks);
   Particle refine(std::int64_t peak) const;
+  void row_runs(const float* row, std::int32_t width);
   void label_regions();
   std::int32_t find_root(std::int32_t run);
   std::int32_t area(std::int64_t peak);
@@ -77,6 +79,7 @@ class FrameDetector {
   };
   std::vector<Run> runs_;
   std::vector<std::int32_t> row_first_;  // runs of row y: [row_first_[y], row_first_[y + 1])
+  std::vector<std::uint8_t> mask_;       // of one row
 
   DetectorSettings s_;
   const Image* background_;
@@ -84,11 +87,12 @@ class FrameDetector {
   std::vector<float> edge_x_, edge_y_;  // the threshold's factor near the edges
   const Image* remainder_ = nullptr;
   Image smoothed_, scratch_, scratch2_, spatial_;
-  std::vector<std::uint32_t> taken_;
-  std::uint32_t frame_stamp_ = 0;
+  std::vector<std::int32_t> cell_first_, cell_next_;  // the kept peaks by cell: first, next (-1: none)
   std::vector<std::pair<float, std::int64_t>> candidates_;
+  std::vector<std::int64_t> peaks_;
   std::vector<float> work_;
   mutable std::vector<double> wx_, wy_;  // the refinement's window weights
+  mutable std::vector<float> fx_, fdx_;   // along x: the weights, and times the offset
 };
 
 }  // namespace trajid::detection

@@ -1,7 +1,11 @@
 #include "detection/tiff_stack.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -17,6 +21,52 @@ namespace {
 // libtiff reports through global handlers; the last message of this thread is kept and
 // added to the error the reader raises.
 thread_local std::string tiff_message;
+
+// libtiff reads a page's directory in many small pieces, each after a seek. Through this
+// client a seek only sets the position and a small read is served from a block of the
+// file kept in memory, so a page costs about two system calls; a large read (the image
+// data) goes straight to its destination.
+constexpr std::size_t kReadBlock = 1 << 16;
+
+tmsize_t client_read(thandle_t handle, void* buffer, tmsize_t size) {
+  auto* f = static_cast<TiffFile*>(handle);
+  if (size <= 0) return 0;
+  const auto n = static_cast<std::uint64_t>(size);
+  auto* out = static_cast<char*>(buffer);
+  if (f->position >= f->block_start && f->position + n <= f->block_start + f->block.size()) {
+    std::memcpy(out, f->block.data() + (f->position - f->block_start), n);
+    f->position += n;
+    return size;
+  }
+  if (n < kReadBlock) {
+    f->block.resize(kReadBlock);
+    const std::int64_t got = f->pread_all(f->block.data(), kReadBlock, f->position);
+    f->block.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+    f->block_start = f->position;
+    if (got < 0) return -1;
+    const std::uint64_t take = std::min<std::uint64_t>(n, f->block.size());
+    std::memcpy(out, f->block.data(), take);
+    f->position += take;
+    return static_cast<tmsize_t>(take);
+  }
+  const std::int64_t got = f->pread_all(out, n, f->position);
+  if (got > 0) f->position += static_cast<std::uint64_t>(got);
+  return static_cast<tmsize_t>(got);
+}
+
+tmsize_t client_write(thandle_t, void*, tmsize_t) { return -1; }
+
+toff_t client_seek(thandle_t handle, toff_t offset, int whence) {
+  auto* f = static_cast<TiffFile*>(handle);
+  const std::uint64_t base = whence == SEEK_CUR ? f->position : whence == SEEK_END ? f->size : 0;
+  f->position = base + offset;
+  return f->position;
+}
+
+int client_close(thandle_t) { return 0; }  // the TiffFile closes itself
+toff_t client_size(thandle_t handle) { return static_cast<TiffFile*>(handle)->size; }
+int client_map(thandle_t, void**, toff_t*) { return 0; }
+void client_unmap(thandle_t, void*, toff_t) {}
 
 void on_tiff_error(const char*, const char* format, va_list ap) {
   char text[512];
@@ -151,12 +201,21 @@ bool looks_like_tiff(const std::string& path) {
 TiffStack::TiffStack(const std::string& path, Channel channel) : path_(path), channel_(channel) {
   install_handlers();
   tiff_message.clear();
-  tif_.reset(TIFFOpen(path.c_str(), "rm"));
+  file_ = std::make_unique<TiffFile>();
+  file_->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (file_->fd < 0 || ::fstat(file_->fd, &st) != 0)
+    throw ImageError(path + ": cannot open: " + std::strerror(errno));
+  file_->size = static_cast<std::uint64_t>(st.st_size);
+  tif_.reset(TIFFClientOpen(path.c_str(), "rm", file_.get(), client_read, client_write, client_seek, client_close,
+                            client_size, client_map, client_unmap));
   if (!tif_) throw ImageError(path + ": not a readable TIFF file: " + take_tiff_message());
   const tdir_t pages = TIFFNumberOfDirectories(tif_.get());
   if (pages < 1 || pages > INT32_MAX) fail(0, "no pages");
   pages_ = static_cast<std::int32_t>(pages);
   frames_ = pages_;
+  offsets_.assign(static_cast<std::size_t>(pages_), 0);
+  offsets_[0] = TIFFCurrentDirOffset(tif_.get());
   const PageLayout first = page_layout(tif_.get());
   if (first.width == 0 || first.height == 0 || first.width > 1 << 20 || first.height > 1 << 20)
     fail(0, "image size " + std::to_string(first.width) + " x " + std::to_string(first.height) + " not usable");
@@ -168,6 +227,22 @@ TiffStack::TiffStack(const std::string& path, Channel channel) : path_(path), ch
 }
 
 void TiffStack::Closer::operator()(TIFF* t) const { TIFFClose(t); }
+
+TiffFile::~TiffFile() {
+  if (fd >= 0) ::close(fd);
+}
+
+std::int64_t TiffFile::pread_all(char* out, std::uint64_t n, std::uint64_t at) const {
+  std::uint64_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd, out + done, n - done, static_cast<off_t>(at + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;  // the end of the file
+    done += static_cast<std::uint64_t>(got);
+  }
+  return static_cast<std::int64_t>(done);
+}
 
 void TiffStack::read_imagej_layout() {
   char* text = nullptr;
@@ -203,10 +278,22 @@ void TiffStack::fail(std::int32_t index, const std::string& why) const {
 void TiffStack::go_to_page(std::int32_t page, std::int32_t index) {
   if (page == current_page_) return;
   tiff_message.clear();
-  const bool ok = page == current_page_ + 1 ? TIFFReadDirectory(tif_.get()) == 1
-                                            : TIFFSetDirectory(tif_.get(), static_cast<tdir_t>(page)) == 1;
+  // From the nearest page before it whose directory's place is known (the current page,
+  // when that is nearer), directory by directory: never again from the first page.
+  std::int32_t at = page;
+  while (at > 0 && offsets_[static_cast<std::size_t>(at)] == 0) --at;
+  bool ok = true;
+  if (current_page_ < at || current_page_ > page) {
+    ok = TIFFSetSubDirectory(tif_.get(), offsets_[static_cast<std::size_t>(at)]) == 1;
+  } else {
+    at = current_page_;
+  }
+  for (; ok && at < page; ++at) {
+    ok = TIFFReadDirectory(tif_.get()) == 1;
+    if (ok) offsets_[static_cast<std::size_t>(at) + 1] = TIFFCurrentDirOffset(tif_.get());
+  }
   if (!ok) {
-    current_page_ = -2;  // unknown: the next read seeks from the start
+    current_page_ = -2;  // unknown: the next read starts from a known page
     fail(index, "cannot read the page: " + take_tiff_message());
   }
   current_page_ = page;

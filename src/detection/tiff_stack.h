@@ -20,6 +20,21 @@ namespace trajid::detection {
 // True when the file starts as a TIFF does (either byte order, classic or BigTIFF).
 bool looks_like_tiff(const std::string& path);
 
+// The open file under a TiffStack: its descriptor, the read position libtiff keeps, and the
+// block of the file last read for libtiff's small reads.
+struct TiffFile {
+  int fd = -1;
+  std::uint64_t size = 0, position = 0;
+  std::uint64_t block_start = 0;
+  std::vector<char> block;
+  TiffFile() = default;
+  TiffFile(const TiffFile&) = delete;
+  TiffFile& operator=(const TiffFile&) = delete;
+  ~TiffFile();
+  // n bytes at offset `at` into out, fewer at the end of the file; -1 on an error.
+  std::int64_t pread_all(char* out, std::uint64_t n, std::uint64_t at) const;
+};
+
 class TiffStack : public ImageSource {
  public:
   // Opens the file, counts its pages and checks the first. Throws ImageError.
@@ -44,12 +59,14 @@ class TiffStack : public ImageSource {
   struct Closer {
     void operator()(struct tiff* t) const;
   };
+  std::unique_ptr<TiffFile> file_;  // closed after tif_
   std::unique_ptr<struct tiff, Closer> tif_;
   std::int32_t width_ = 0, height_ = 0, frames_ = 0, pages_ = 0;
   std::int32_t first_page_ = 0, page_stride_ = 1;  // frame i is page first + i * stride
   std::int32_t current_page_ = 0;
   std::string imagej_;  // what was taken from an ImageJ description, for the console
   std::vector<unsigned char> buffer_;
+  std::vector<std::uint64_t> offsets_;  // of each page's directory in the file once known, else 0
 };
 
 }  // namespace trajid::detection

@@ -39,6 +39,7 @@ class ImageConversion {
   std::int32_t width() const { return setup_.width; }
   std::int32_t height() const { return setup_.height; }
   std::int32_t frames() const { return setup_.frames; }
+  double diameter() const { return setup_.detector.diameter; }  // pixels, given or estimated
   // The source's description and the detection set-up (background, noise, diameter,
   // threshold), a line each.
   std::string setup_report() const;

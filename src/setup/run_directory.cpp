@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/paths.h"
+#include "common/table_text.h"
 #include "data/output_files.h"
 #include "setup/detection_table.h"
 #include "setup/fitted_parameters.h"
@@ -166,6 +168,22 @@ struct Written {
 
 // The inputs detected in a recording stored as images: the centroid list is written as
 // the frames are detected, into a temporary file beside it renamed at the end.
+// particle_diameter (metres) is the diameter of a particle's image over the pixel size
+// (the run takes a particle's image area from it): the detection's diameter in pixels
+// times the pixel size of the parameter file, to three significant digits. Returns the
+// report's line.
+std::string particle_diameter(double pixels, ParameterTemplate& params) {
+  const double pixel = std::stod(params.get("field_of_view_width")) / std::stod(params.get("x_pixels"));
+  const double metres = pixels * pixel;
+  if (!(metres > 0.0) || !std::isfinite(metres)) return "";
+  const double scale = std::pow(10.0, 2.0 - std::floor(std::log10(metres)));
+  params.set("particle_diameter", plain_decimal(std::round(metres * scale) / scale));
+  char line[160];
+  std::snprintf(line, sizeof line, "particle_diameter: %s m, the particle image diameter %.2f pixels x the pixel size %g m\n",
+                params.get("particle_diameter").c_str(), pixels, pixel);
+  return line;
+}
+
 void init_from_images(const InitRequest& request, std::FILE* report, Written& written) {
   // the table and the preview are new files, as the inputs are: one already there is never
   // replaced, nor removed when the conversion fails
@@ -188,6 +206,7 @@ void init_from_images(const InitRequest& request, std::FILE* report, Written& wr
   ParameterTemplate params;
   params.fit_recording(images.frames(), images.width(), images.height(), images.detections());
   if (request.table.pixel_size > 0.0) params.fit_field(images.width(), images.height(), request.table.pixel_size);
+  const std::string diameter = particle_diameter(images.diameter(), params);
   const FittedParameters fitted = fit_parameters(images.centroids(), params);
   files[1].second = images.area_table();
   files[2].second = fitted.text;
@@ -197,7 +216,7 @@ void init_from_images(const InitRequest& request, std::FILE* report, Written& wr
   }
   fs::rename(partial, files[0].first);
   written.files.push_back(files[0].first);
-  report_created(report, root, images.report() + "\n" + fitted.report, files, " --mdf-y-down");
+  report_created(report, root, images.report() + diameter + "\n" + fitted.report, files, " --mdf-y-down");
 }
 
 }  // namespace
