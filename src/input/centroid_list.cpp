@@ -95,13 +95,12 @@ const Layout& echo_row(const CentroidLayout& layout, std::string_view CentroidLa
 class LineCheck {
  public:
   explicit LineCheck(const CentroidLayout& layout)
-      : layout_(layout), slots_(slots_of(layout, [](CentroidColumn c) {
+      : slots_(slots_of(layout, [](CentroidColumn c) {
           return Slot::checked(real_column(c) ? Slot::Kind::F32 : Slot::Kind::I32);
         })) {}
   void read(FreeFormReader& in) const { read_slots(in, slots_); }
 
  private:
-  const CentroidLayout& layout_;
   Slots slots_;
 };
 
