@@ -9,6 +9,7 @@
 #include "analysis/track_table.h"
 #include "common/fatal.h"
 #include "common/table_text.h"
+#include "setup/parameter_suggestion.h"
 #include "driver/run.h"
 
 namespace trajid {
@@ -119,7 +120,16 @@ void ResultFiles::start(const RunConfig& config, const Params& par, const Centro
                         const AnalysisWork& analysis, const TrajectoryAverages& averages, float suspect_step,
                         const std::string& caption, std::vector<RealTrajectoryConsumer*>& consumers) {
   if (asked_for(config, &ResultFileKind::needs_velocities)) {
-    velocities_ = std::make_unique<TrajectoryVelocities>(par, config.velocity_window);
+    // the noise of the positions, measured as --suggest measures it, sets the window
+    // unless the options give one
+    const auto n = static_cast<std::size_t>(centroids.total_no_centroids);
+    const CentroidColumns columns{{&centroids.x(0) + 1, n}, {&centroids.y(0) + 1, n},
+                                  {&centroids.frame_of_centroid(0) + 1, n}};
+    const double noise = n > 0 ? measure_position_noise(columns, par) : 0.0;
+    const std::int32_t window = config.velocity_window > 0 ? config.velocity_window
+                                : noise > 0.0                ? suggested_velocity_window(noise)
+                                                             : kDefaultVelocityWindow;
+    velocities_ = std::make_unique<TrajectoryVelocities>(par, window, noise);
     consumers.push_back(velocities_.get());
   }
   if (asked_for(config, &ResultFileKind::needs_field)) {
@@ -148,6 +158,13 @@ void ResultFiles::finish(const RunConfig& config, const RealTrajectoryStore& rea
     if (path->empty()) continue;
     lists += lists.empty() ? "" : " and ";
     lists += *path;
+  }
+  if (velocities_) {
+    std::string noise;
+    append_real(noise, static_cast<float>(velocities_->run_noise()));
+    console.text(" Local velocities over " + std::to_string(velocities_->window()) + " frames" +
+                 (config.velocity_window > 0 ? " (--velocity-window)" : "") + "; position noise measured on the "
+                 "centroids: " + noise + " pixels");
   }
   if (lists.empty() || !step_check_) return;
   std::string limit;
