@@ -41,11 +41,11 @@ constexpr int kShortestTrajectory = 4;
 // The search follows a path for at most 1000 positions.
 constexpr std::int64_t kLongestPath = 990;
 // The fit of the speed report: trajectory lengths tried, counts of coefficients tried
-// (at most the shortest trajectory's points, so that every fit is determined), and the
-// expected error a trajectory length must keep.
+// (the shortest trajectory proposed has at least as many points, so that every fit is
+// determined), and the expected error a trajectory length must keep.
 constexpr std::array<std::int32_t, 11> kFitLengths{8, 11, 16, 22, 32, 45, 64, 90, 128, 180, 256};
 constexpr int kFewestCoefficients = 2;
-constexpr int kMostCoefficients = kShortestTrajectory;
+constexpr int kMostCoefficients = 8;
 constexpr double kFitTarget = 0.02;
 // A length is judged from this many stretches at least.
 constexpr std::int64_t kFewestStretches = 30;
@@ -550,8 +550,7 @@ FitErrorEstimate choose_fit(const std::vector<FitErrorEstimate>& errors, std::in
 
 // Lines 12 (capacity), 23 and 34: the longest trajectory and the fit's order.
 void propose_fit(ParameterSuggestion& s, const Params& par, std::int32_t window) {
-  const FitErrorEstimate fit = s.fit_errors.empty() ? FitErrorEstimate{window, 3, 0.0, 0} : choose_fit(s.fit_errors, window);
-  s.fit = fit;
+  const FitErrorEstimate& fit = s.fit;
   const std::int32_t longest = std::min(fit.length, window);
   if (par.MAX_TRAJ_LENGTH < longest)
     s.lines.push_back({line_of("MAX_TRAJ_LENGTH"), {std::to_string(longest)}, "capacity for the longest trajectory proposed on line 23"});
@@ -627,9 +626,10 @@ void propose_bounds(ParameterSuggestion& s, const std::vector<Chain>& chains) {
 
 // The shortest trajectory, the slow-particle distance and the candidate limit.
 void propose_limits(ParameterSuggestion& s, const Params& par, double v_max, double to_mps, float density) {
-  s.lines.push_back({line_of("min_traj_length_start"),
-                     {std::to_string(kShortestTrajectory), std::to_string(kShortestTrajectory)},
-                     "a chance link of clutter rarely runs to four points"});
+  const std::string shortest = std::to_string(std::max(kShortestTrajectory, s.fit.coefficients));
+  s.lines.push_back({line_of("min_traj_length_start"), {shortest, shortest},
+                     "a chance link of clutter rarely runs to four points; and no fewer points than the fit's "
+                     "coefficients (line 34)"});
   const float slow = percentile(s.steps, 5.0);
   const float kink_p90 = percentile(s.kinks, 90.0);
   const float very_slow = std::clamp(std::min(kink_p90, 0.5f * slow), 0.2f, 2.0f);
@@ -674,6 +674,7 @@ ParameterSuggestion suggest_parameters(const CentroidColumns& centroids, const P
   s.noise = noise_of_paths(paths);
   if (s.chains < kFewestChains || !(par.pixel_size > 0.0f) || !(par.time_between_frames > 0.0f)) return s;
   s.fit_errors = fit_errors(paths, s.noise);
+  s.fit = s.fit_errors.empty() ? FitErrorEstimate{window, 3, 0.0, 0} : choose_fit(s.fit_errors, window);
 
   const double to_mps = static_cast<double>(par.pixel_size) / static_cast<double>(par.time_between_frames);
   const double v_max = propose_velocities(s, to_mps);
@@ -692,6 +693,23 @@ double measure_position_noise(const CentroidColumns& centroids, const Params& pa
   return noise_of_paths(follow_paths(centroids, m, kNoisePath));
 }
 
+namespace {
+
+// The expected error of the speed report's fitted speeds, a row per trajectory length and
+// a column per count of coefficients.
+std::string fit_error_table(const std::vector<FitErrorEstimate>& errors) {
+  if (errors.empty()) return {};
+  std::string out = "  fitted speeds' expected error (%, median) by trajectory length and coefficients:\n    length";
+  for (int m = kFewestCoefficients; m <= kMostCoefficients; ++m) out += format("  %6.0f", m);
+  for (std::size_t k = 0; k < errors.size(); ++k) {
+    if (k == 0 || errors[k].length != errors[k - 1].length) out += format("\n    %6.0f", errors[k].length);
+    out += format("  %6.2f", 100.0 * errors[k].expected);
+  }
+  return out + "\n";
+}
+
+}  // namespace
+
 std::string suggestion_report(const ParameterSuggestion& s, SuggestionUse use) {
   std::string out;
   out += format("Motion measured on chains of five centroids in successive frames: %.0f centroids tried, %.0f with "
@@ -709,6 +727,7 @@ std::string suggestion_report(const ParameterSuggestion& s, SuggestionUse use) {
     out += percentiles_line("two steps over one, |bd| / |bc|", s.ratios, {0.5, 5, 50, 95, 99.5});
     out += percentiles_line("departure from a straight, steady path (pixels)", s.kinks, {50, 90, 99});
   }
+  out += fit_error_table(s.fit_errors);
   if (s.lines.empty()) {
     out += "Too few chains to propose values: check the camera set-up and the centroid list.\n";
     return out;
