@@ -45,8 +45,16 @@ constexpr std::int64_t kLongestPath = 990;
 // determined), and the expected error a trajectory length must keep.
 constexpr std::array<std::int32_t, 11> kFitLengths{8, 11, 16, 22, 32, 45, 64, 90, 128, 180, 256};
 constexpr int kFewestCoefficients = 2;
-constexpr int kMostCoefficients = 8;
+constexpr int kMostCoefficients = 7;
 constexpr double kFitTarget = 0.02;
+// The speed report solves its normal equations, sums of powers of the point number up to
+// 2 (m - 1) over n points, in single precision: n^(2m - 1) is kept below 10^30, and at
+// most seven coefficients are tried (eight lose the fit's accuracy to rounding already at
+// 64 points).
+constexpr double kLargestPowerSum = 30.0;  // decimal exponent
+bool fit_in_float(std::int64_t n, int m) {
+  return static_cast<double>(2 * m - 1) * std::log10(static_cast<double>(std::max<std::int64_t>(n, 2))) <= kLargestPowerSum;
+}
 // A length is judged from this many stretches at least.
 constexpr std::int64_t kFewestStretches = 30;
 // Paths are followed beyond the chains from evenly spread frames, as many as put about
@@ -522,7 +530,7 @@ std::vector<FitErrorEstimate> fit_errors(const FollowedPaths& p, double noise) {
     if (stretches < kFewestStretches) break;
     for (std::size_t j = 0; j < errors.size(); ++j) {
       std::vector<double>& e = errors[j];
-      if (e.empty()) continue;
+      if (e.empty() || !fit_in_float(n, static_cast<int>(j) + kFewestCoefficients)) continue;
       std::nth_element(e.begin(), e.begin() + static_cast<std::ptrdiff_t>(e.size() / 2), e.end());
       out.push_back({n, static_cast<std::int32_t>(j) + kFewestCoefficients, e[e.size() / 2], stretches});
     }
@@ -543,7 +551,8 @@ FitErrorEstimate choose_fit(const std::vector<FitErrorEstimate>& errors, std::in
       best = e;
   }
   if (best.length == 0) return smallest;
-  if (best.length == errors.back().length && best.expected <= 0.5 * kFitTarget && window > best.length)
+  if (best.length == errors.back().length && best.expected <= 0.5 * kFitTarget && window > best.length &&
+      fit_in_float(window, best.coefficients))
     best.length = window;
   return best;
 }
