@@ -514,7 +514,7 @@ TEST(ResultFiles, PictureHoldsOnePathPerTrajectory) {
 
 // Without --velocity-window the local velocities take the window that suits the noise of
 // the positions, measured on the centroids as --suggest measures it; the summary says which
-// window was used and why.
+// window was used and why (the console stays as it is without the result options).
 TEST(ResultFiles, VelocityWindowFollowsTheMeasuredNoiseUnlessGiven) {
   recording::Options o = small_recording(200, 60);
   o.width = o.height = 1024;
@@ -542,8 +542,6 @@ TEST(ResultFiles, VelocityWindowFollowsTheMeasuredNoiseUnlessGiven) {
     if (given == 0) {
       EXPECT_GT(v["window_frames"].get<int>(), kDefaultVelocityWindow);  // wider than at 0.1 pixels
     }
-    EXPECT_NE(out.console.find("Local velocities over " + v["window_frames"].dump() + " frames"), std::string::npos)
-        << out.console;
   }
 }
 

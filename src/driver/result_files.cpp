@@ -159,13 +159,6 @@ void ResultFiles::finish(const RunConfig& config, const RealTrajectoryStore& rea
     lists += lists.empty() ? "" : " and ";
     lists += *path;
   }
-  if (velocities_) {
-    std::string noise;
-    append_real(noise, static_cast<float>(velocities_->run_noise()));
-    console.text(" Local velocities over " + std::to_string(velocities_->window()) + " frames" +
-                 (config.velocity_window > 0 ? " (--velocity-window)" : "") + "; position noise measured on the "
-                 "centroids: " + noise + " pixels");
-  }
   if (lists.empty() || !step_check_) return;
   std::string limit;
   append_real(limit, steps_.suspect_step);
