@@ -122,10 +122,12 @@ void ResultFiles::start(const RunConfig& config, const Params& par, const Centro
   if (asked_for(config, &ResultFileKind::needs_velocities)) {
     // the noise of the positions, measured as --suggest measures it, sets the window
     // unless the options give one
-    const auto n = static_cast<std::size_t>(centroids.total_no_centroids);
-    const CentroidColumns columns{{&centroids.x(0) + 1, n}, {&centroids.y(0) + 1, n},
-                                  {&centroids.frame_of_centroid(0) + 1, n}};
-    const double noise = n > 0 ? measure_position_noise(columns, par) : 0.0;
+    double noise = 0.0;
+    if (centroids.total_no_centroids > 0) {
+      const auto n = static_cast<std::size_t>(centroids.total_no_centroids);
+      noise = measure_position_noise(
+          {{&centroids.x(1), n}, {&centroids.y(1), n}, {&centroids.frame_of_centroid(1), n}}, par);
+    }
     const std::int32_t window = config.velocity_window > 0 ? config.velocity_window
                                 : noise > 0.0                ? suggested_velocity_window(noise)
                                                              : kDefaultVelocityWindow;

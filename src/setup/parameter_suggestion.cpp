@@ -45,6 +45,7 @@ constexpr std::int64_t kLongestPath = 990;
 // determined), and the expected error a trajectory length must keep.
 constexpr std::array<std::int32_t, 11> kFitLengths{8, 11, 16, 22, 32, 45, 64, 90, 128, 180, 256};
 constexpr int kFewestCoefficients = 2;
+constexpr int kPlainFit = 3;  // when the bending cannot be measured: a parabola
 constexpr int kMostCoefficients = 7;
 constexpr double kFitTarget = 0.02;
 // The speed report solves its normal equations, sums of powers of the point number up to
@@ -550,7 +551,7 @@ FitErrorEstimate choose_fit(const std::vector<FitErrorEstimate>& errors, std::in
     if (e.expected <= kFitTarget && (e.length > best.length || (e.length == best.length && e.expected < best.expected)))
       best = e;
   }
-  if (best.length == 0) return smallest;
+  if (best.length == 0) return smallest.length > 0 ? smallest : FitErrorEstimate{window, kPlainFit, 0.0, 0};
   if (best.length == errors.back().length && best.expected <= 0.5 * kFitTarget && window > best.length &&
       fit_in_float(window, best.coefficients))
     best.length = window;
@@ -683,7 +684,7 @@ ParameterSuggestion suggest_parameters(const CentroidColumns& centroids, const P
   s.noise = noise_of_paths(paths);
   if (s.chains < kFewestChains || !(par.pixel_size > 0.0f) || !(par.time_between_frames > 0.0f)) return s;
   s.fit_errors = fit_errors(paths, s.noise);
-  s.fit = s.fit_errors.empty() ? FitErrorEstimate{window, 3, 0.0, 0} : choose_fit(s.fit_errors, window);
+  s.fit = s.fit_errors.empty() ? FitErrorEstimate{window, kPlainFit, 0.0, 0} : choose_fit(s.fit_errors, window);
 
   const double to_mps = static_cast<double>(par.pixel_size) / static_cast<double>(par.time_between_frames);
   const double v_max = propose_velocities(s, to_mps);
