@@ -89,18 +89,16 @@ std::string write_backup(const std::string& path, const std::string& text) {
 
 namespace {
 
-// The width of the local velocity estimate that suits the noise of the positions. A chain's
-// departure from a straight, steady path is a second difference of three positions: with
-// noise of sigma pixels in x and in y, its length has a median of sqrt(6) sigma times
-// sqrt(2 ln 2), about 2.88 sigma (the paths' own curvature only adds to it).
+// The width of the local velocity estimate that suits the noise of the positions measured
+// on the followed chains.
 std::string velocity_window_advice(const ParameterSuggestion& s) {
-  if (s.kinks.empty()) return "";
-  const double noise = static_cast<double>(s.kinks[s.kinks.size() / 2]) / 2.884;
+  if (!(s.noise > 0.0)) return "";
   char line[256];
   std::snprintf(line, sizeof line,
                 "\nLocal velocities (--csv, --tracks-csv, --field-csv): position noise about %.3g pixels (from the "
-                "median departure); --velocity-window %d suits it\n",
-                noise, suggested_velocity_window(noise));
+                "third differences of the followed paths); --velocity-window %d suits it, and a run without "
+                "--velocity-window takes it\n",
+                s.noise, suggested_velocity_window(s.noise));
   return line;
 }
 

@@ -10,7 +10,7 @@ set(allowed_tracking common data tracking)
 set(allowed_analysis common data analysis)
 set(allowed_detection common detection)
 set(allowed_setup common data detection setup)
-set(allowed_driver common data input tracking analysis driver)
+set(allowed_driver common data detection input tracking analysis setup driver)
 
 set(violations "")
 foreach(layer common data detection input tracking analysis setup driver)

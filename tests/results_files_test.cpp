@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analysis/local_velocity.h"
 #include "analysis/point_table.h"
 #include "analysis/track_table.h"
 #include "common/layout.h"
@@ -508,6 +509,39 @@ TEST(ResultFiles, PictureHoldsOnePathPerTrajectory) {
     ASSERT_EQ(run_configured(h, dir.workdir()).status, 0);
     EXPECT_EQ(svg_report(dir.workdir() + "/tracks.svg"), k.report);
     EXPECT_NE(read_file(dir.workdir() + "/tracks.svg").find(k.b_start), std::string::npos);
+  }
+}
+
+// Without --velocity-window the local velocities take the window that suits the noise of
+// the positions, measured on the centroids as --suggest measures it; the summary says which
+// window was used and why (the console stays as it is without the result options).
+TEST(ResultFiles, VelocityWindowFollowsTheMeasuredNoiseUnlessGiven) {
+  recording::Options o = small_recording(200, 60);
+  o.width = o.height = 1024;
+  o.noise_sd = 0.3;
+  Scenario s(o);
+  s.write();
+  for (const std::int32_t given : {0, 7}) {
+    SCOPED_TRACE(given);
+    RunConfig c;
+    c.points_csv = "points.csv";
+    c.summary = "summary.json";
+    c.velocity_window = given;
+    const Outcome out = run_configured(c, s.dir.workdir());
+    ASSERT_EQ(out.status, 0) << out.err;
+    const std::string path = s.dir.workdir() + "/summary.json";
+    int status = -1;
+    const std::string problems = command_output(
+        "/usr/bin/python3 " + kScripts + "/check_json_schema.py " + kSchema + " " + path + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << problems;
+    const auto v = nlohmann::json::parse(read_file(path))["local_velocities"];
+    const double noise = v["position_noise_px"].get<double>();
+    EXPECT_NEAR(noise, 0.3, 0.05);
+    EXPECT_EQ(v["window_from"], given > 0 ? "option" : "noise");
+    EXPECT_EQ(v["window_frames"].get<int>(), given > 0 ? given : suggested_velocity_window(noise));
+    if (given == 0) {
+      EXPECT_GT(v["window_frames"].get<int>(), kDefaultVelocityWindow);  // wider than at 0.1 pixels
+    }
   }
 }
 

@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "analysis/poly_fit.h"
+#include "data/parameter_lines.h"
 #include "driver/parameter_file.h"
 #include "driver_scenario.h"
 #include "setup/parameter_suggestion.h"
@@ -126,6 +129,75 @@ TEST(ParameterSuggestion, MeasuresTheStepsOfAKnownFlow) {
     // the window and a frame more; the capacity raised to hold it
     EXPECT_EQ(proposed(s, 23).values, (std::vector<std::string>{"50", "50"}));
     EXPECT_THROW(proposed(s, 12), std::runtime_error);  // MAX_TRAJ_LENGTH 50 holds it
+  }
+}
+
+// The length and order proposed for the speed report's fit, tried with that fit on the
+// particles' own noisy paths cut into trajectories of that length: the fitted steps keep
+// within 3 % of the true speeds (median) in flows that bend and speed up; a flow without
+// either keeps trajectories as long as the window, one that swings four times within it
+// gets shorter ones. The noise is measured too.
+TEST(ParameterSuggestion, ProposedFitFollowsTheBendingOfThePaths) {
+  const struct {
+    recording::Flow flow;
+    double period;
+    int whole_window;  // 1: the window, 0: shorter, -1: either
+  } cases[] = {{recording::Flow::Shear, 100.0, 1},
+               {recording::Flow::SolidBody, 100.0, -1},
+               {recording::Flow::Oscillating, 40.0, 0}};
+  for (const auto& k : cases) {
+    recording::Options o;
+    o.particles = 300;
+    o.frames = 150;
+    o.width = o.height = 1024;
+    o.min_speed = 2.0, o.max_speed = 8.0;
+    o.noise_sd = 0.1;
+    o.flow = k.flow;
+    o.flow_period = k.period;
+    const recording::Recording rec = recording::generate(o);
+    SCOPED_TRACE(static_cast<int>(k.flow));
+    Params par = camera(rec);
+    const Columns cols = columns_of(rec);
+    const ParameterSuggestion s = suggest_parameters(cols.view(), par);
+    EXPECT_NEAR(s.noise, 0.1, 0.015);
+    EXPECT_NEAR(measure_position_noise(cols.view(), par), 0.1, 0.02);
+    const std::int32_t length = std::stoi(proposed(s, line_of("max_traj_length_start")).values[0]);
+    const std::int32_t order = std::stoi(proposed(s, line_of("order_of_polynomial_for_curve_fitting_trajectories")).values[0]);
+    if (k.whole_window >= 0) {
+      EXPECT_EQ(length == o.frames + 10, k.whole_window == 1) << length;
+    }
+    EXPECT_LE(s.fit.expected, 0.02);
+
+    // every particle's path cut into trajectories of that length, fitted as the speed report fits them
+    std::map<std::int32_t, std::vector<const recording::Centroid*>> paths;
+    for (const recording::Centroid& c : rec.centroids) paths[c.particle].push_back(&c);
+    FitWork fit;
+    fit.reserve(length, order);
+    std::vector<double> errors;
+    for (const auto& [particle, path] : paths)
+      for (std::size_t from = 0; from + 4 <= path.size(); from += static_cast<std::size_t>(length)) {
+        const auto n = static_cast<std::int32_t>(std::min<std::size_t>(length, path.size() - from));
+        if (n < 4) continue;
+        for (std::int32_t i = 1; i <= n; ++i) {
+          fit.fit_x(i) = static_cast<float>(path[from + static_cast<std::size_t>(i - 1)]->x);
+          fit.fit_y(i) = static_cast<float>(path[from + static_cast<std::size_t>(i - 1)]->y);
+          fit.traj_x_fitted(i) = fit.traj_y_fitted(i) = 0.0f;
+        }
+        polynomial_curve_fit(fit, &fit.fit_x(0), &fit.traj_x_fitted(0), n, order);
+        polynomial_curve_fit(fit, &fit.fit_y(0), &fit.traj_y_fitted(0), n, order);
+        for (std::int32_t i = 1; i < n; ++i) {
+          // a step's speed against the mean of its ends' true speeds
+          const recording::Centroid &a = *path[from + static_cast<std::size_t>(i - 1)],
+                                    &b = *path[from + static_cast<std::size_t>(i)];
+          const double speed = std::hypot(fit.traj_x_fitted(i + 1) - fit.traj_x_fitted(i),
+                                          fit.traj_y_fitted(i + 1) - fit.traj_y_fitted(i));
+          const double truth = 0.5 * (std::hypot(a.u, a.v) + std::hypot(b.u, b.v));
+          if (truth > 0.0) errors.push_back(std::fabs(speed - truth) / truth);
+        }
+      }
+    ASSERT_GT(errors.size(), 10000u);
+    std::nth_element(errors.begin(), errors.begin() + static_cast<std::ptrdiff_t>(errors.size() / 2), errors.end());
+    EXPECT_LT(errors[errors.size() / 2], 0.03);
   }
 }
 

@@ -15,7 +15,7 @@ int quadratic_points(std::int64_t half) { return static_cast<int>(std::clamp<std
 // Widening: at most this many doublings of the window, each kept only while its velocity
 // stays within kAgreement standard deviations (of the noise) of every narrower window's.
 constexpr int kWidenings = 3;
-constexpr double kAgreement = 2.0;
+constexpr double kAgreement = 3.0;
 // The noise of a trajectory is measured from this many third differences at least.
 constexpr std::size_t kNoiseDifferences = 8;
 
@@ -137,15 +137,17 @@ double position_noise(const std::vector<TrackSample>& samples) {
 }  // namespace
 
 void estimate_local_motion(const std::vector<TrackSample>& samples, std::int32_t window,
-                           std::vector<LocalEstimate>& out) {
+                           std::vector<LocalEstimate>& out, double run_noise) {
   out.assign(samples.size(), LocalEstimate{});
   const auto first = std::find_if(samples.begin(), samples.end(), [](const TrackSample& s) { return s.measured; });
   if (first == samples.end()) return;
   const auto last = std::find_if(samples.rbegin(), samples.rend(), [](const TrackSample& s) { return s.measured; });
   const std::int64_t f0 = first->frame, f1 = last->frame;
   const std::int64_t half = std::max(window, kMinVelocityWindow) / 2;
-  const double noise = position_noise(samples);
-  std::array<WindowFit, kWidenings + 1> fits;
+  const double own_noise = position_noise(samples);
+  const double noise = own_noise > 0.0 ? own_noise : run_noise;
+  // fits[0]: the parabola of the window; fits[k], k >= 1: a line over 2^(k-1) windows
+  std::array<WindowFit, kWidenings + 2> fits;
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const std::int64_t t = samples[i].frame;
     fits[0] = fit_window(samples, t, half, f0, f1, false);
@@ -154,8 +156,8 @@ void estimate_local_motion(const std::vector<TrackSample>& samples, std::int32_t
     e.has_acceleration = fits[0].acceleration;
     e.u = fits[0].u, e.v = fits[0].v, e.ax = fits[0].ax, e.ay = fits[0].ay;
     if (!e.has_velocity || !(noise > 0.0)) continue;
-    for (std::size_t k = 1; k <= kWidenings && (half << k) <= f1 - f0; ++k) {
-      fits[k] = fit_window(samples, t, half << k, f0, f1, true);
+    for (std::size_t k = 1; k < fits.size() && (k == 1 || (half << (k - 1)) <= f1 - f0); ++k) {
+      fits[k] = fit_window(samples, t, half << (k - 1), f0, f1, true);
       bool agrees = fits[k].velocity;
       for (std::size_t j = 0; j < k && agrees; ++j) {
         const double allowed = kAgreement * noise * std::sqrt(fits[j].slope_variance);

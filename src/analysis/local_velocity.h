@@ -12,13 +12,15 @@
 // at the trajectory's end), so an end point's estimate comes from as many points as any
 // other and lines and parabolas are still differentiated exactly.
 //
-// Where the path allows, the velocity comes from a wider window fitted with a line: the
-// window doubles (at most three times) as long as the velocity it gives stays within two standard
-// deviations of the noise of every narrower window's velocity, the noise of the positions
-// being measured on the trajectory itself (from the third differences of runs of four
-// measured points; a trajectory with fewer than eight such runs is not widened). A
-// straight, steady path is thus differentiated over up to eight times the window, which
-// matters for slow particles, while a bending or speeding one keeps the narrow window.
+// Where the path allows, the velocity comes from a line instead: fitted first over the same
+// window, then over windows doubled (at most three times), each kept as long as the
+// velocity it gives stays within three standard deviations (of the noise) of every
+// narrower fit's velocity. The noise of the positions is measured on the trajectory
+// itself (from the third differences of runs of four measured points); a trajectory with
+// fewer than eight such runs takes the noise measured on the whole run, or keeps the
+// parabola when none is given. A straight, steady path is thus differentiated over up to
+// eight times the window, which matters for slow particles, and a short piece of one
+// without the parabola's noisy ends, while a bending or speeding one keeps the parabola.
 // The acceleration always comes from the window as chosen.
 //
 // Bridging (imaginary) points are extrapolations, not measurements: they weigh nothing,
@@ -51,8 +53,10 @@ inline constexpr std::int32_t kMinVelocityWindow = 3;
 
 // The estimate of every sample, in order; samples must be in increasing frame order.
 // window >= kMinVelocityWindow.
+// run_noise: the positions' noise (pixels) measured on the whole run, taken for a
+// trajectory too short to measure its own (0: such a trajectory keeps the parabola).
 void estimate_local_motion(const std::vector<TrackSample>& samples, std::int32_t window,
-                           std::vector<LocalEstimate>& out);
+                           std::vector<LocalEstimate>& out, double run_noise = 0.0);
 
 // The window that balances the noise of the positions against the bending of the paths:
 // the velocity noise falls as window^-1.5 while the error from the paths' curvature grows

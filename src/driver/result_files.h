@@ -86,6 +86,8 @@ class ResultFiles {
 
   bool checking_steps() const { return step_check_ != nullptr; }
   const TrajectorySteps& steps() const { return steps_; }
+  // The local velocities, when a file needs them (null otherwise).
+  const TrajectoryVelocities* velocities() const { return velocities_.get(); }
 
  private:
   std::vector<OutFile> files_ = std::vector<OutFile>(kResultFiles.size());

@@ -168,7 +168,7 @@ void write_run_summary(RunState& run, int status, const std::string& message) {
   json levels = json::array();
   for (const SearchLevel& l : run.levels) levels.push_back({{"Vsearch", real(l.Vsearch)}, {"r_max", real(l.r_max)}});
 
-  const json summary = {
+  json summary = {
       {"program", {{"name", "trajid"}, {"version", c.program_version.empty() ? "unknown" : c.program_version}}},
       {"started", utc_time(run.started_unix_seconds)},
       {"finished", utc_time(now_unix_seconds())},
@@ -188,6 +188,10 @@ void write_run_summary(RunState& run, int status, const std::string& message) {
       {"peak_memory_bytes", peak_memory_bytes()},
       {"exit", {{"status", status}, {"message", message}}},
   };
+  if (const TrajectoryVelocities* v = run.results.velocities())
+    summary["local_velocities"] = {{"window_frames", v->window()},
+                                   {"window_from", c.velocity_window > 0 ? "option" : "noise"},
+                                   {"position_noise_px", v->run_noise()}};
   out.text(summary.dump(2));
   out.commit();  // it describes a failed run as well
 }

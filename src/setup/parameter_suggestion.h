@@ -32,6 +32,16 @@ struct SuggestedLine {
   std::string evidence;
 };
 
+// The error the fitted speeds of the speed report are expected to have (relative, median)
+// with trajectories of `length` points fitted with `coefficients` coefficients (the order
+// of line 34), judged on `stretches` stretches of followed paths.
+struct FitErrorEstimate {
+  std::int32_t length = 0;
+  std::int32_t coefficients = 0;
+  double expected = 0.0;
+  std::int64_t stretches = 0;
+};
+
 struct ParameterSuggestion {
   // What was measured.
   std::int64_t progenitors_tried = 0;  // centroids a whose chains were sought
@@ -45,6 +55,14 @@ struct ParameterSuggestion {
   // |bd| / |bc|, and the distance of d from where the step b->c carried on would end
   // (pixels).
   std::vector<float> steps, angles, ratios, kinks;
+  // The clear chains followed on beyond their five centroids (to the nearest centroid of
+  // each next frame within the chain's allowance): the standard deviation of the
+  // positions' noise in x and in y (pixels, from their third differences; 0 when none
+  // was followed), and the expected error of the speed report's fit for each trajectory
+  // length and count of coefficients they reach, with the pair proposed.
+  double noise = 0.0;
+  std::vector<FitErrorEstimate> fit_errors;
+  FitErrorEstimate fit;
 
   std::vector<SuggestedLine> lines;  // in file order
 };
@@ -53,6 +71,10 @@ struct ParameterSuggestion {
 // the camera set-up (field, pixel size, time between frames, window) and the capacities.
 // A recording with too few chains to measure gets no proposal (lines stays empty).
 ParameterSuggestion suggest_parameters(const CentroidColumns& centroids, const Params& par);
+
+// The noise of the positions as suggest_parameters measures it (pixels), from fewer chains
+// followed for fewer frames: cheap enough for every run. 0 when too few chains are found.
+double measure_position_noise(const CentroidColumns& centroids, const Params& par);
 
 // What was measured (percentiles, a histogram of the steps) and each proposed line with
 // its evidence, for the console: as proposed (--suggest) or as written into a new
