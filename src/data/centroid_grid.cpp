@@ -16,12 +16,15 @@ constexpr double kCentroidsPerCell = 2.0;
 
 }  // namespace
 
-void CentroidGrid::clear() {
+void CentroidGrid::clear(std::int32_t highest) {
   frames_.clear();
   hint_ = 0;
   cell_start_.clear();
   entries_.clear();
   entry_of_.clear();
+  const auto numbers = static_cast<std::size_t>(std::max(highest, 0)) + 1;
+  entries_.reserve(numbers);
+  entry_of_.reserve(numbers);
 }
 
 void CentroidGrid::size_cells(Frame& g, std::span<const Point> points) {

@@ -40,7 +40,8 @@ class CentroidGrid {
     std::size_t base = 0;
   };
 
-  void clear();
+  // Empties the grid, keeping room for the centroids numbered up to highest.
+  void clear(std::int32_t highest = 0);
   // Adds the frame whose centroids are numbered first, first + 1, ... (first from 1) and
   // lie at points. Frames are added in ascending order of their numbers; a centroid with
   // a non-finite coordinate is in no cell, an empty frame adds nothing.

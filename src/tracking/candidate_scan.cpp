@@ -26,9 +26,9 @@ void CandidateScan::build(const CentroidTable& centroids, const FrameIndex& fram
   frames_ = &frames;
   status_ = &status;
   literal_ = literal;
-  grid_.clear();
-  if (literal) return;
   const std::int32_t total_centroids = centroids.total_no_centroids;
+  grid_.clear(literal ? 0 : total_centroids);
+  if (literal) return;
   std::vector<Point> points;
   // the list is ordered by frame: each run of equal frame numbers is one frame's range
   for (std::int32_t first = 1; first <= total_centroids;) {
