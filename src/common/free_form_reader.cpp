@@ -198,7 +198,8 @@ bool plainly_real(std::string_view tok) {
 
 // Reads tok into the slot, or only checks it for a checked slot; what is wrong with it
 // when it cannot be read.
-std::optional<ReadError::Kind> store(const FreeFormReader::Slot& s, std::string_view tok) {
+[[gnu::always_inline]] inline std::optional<ReadError::Kind> store(const FreeFormReader::Slot& s,
+                                                                   std::string_view tok) {
   using Kind = FreeFormReader::Slot::Kind;
   if (s.p == nullptr && (s.kind == Kind::F32 ? plainly_real(tok) : plainly_integer(tok))) return std::nullopt;
   std::int32_t i32 = 0;
@@ -399,7 +400,8 @@ struct FreeFormReader::Cursor {
   bool blank_only = true;    // the read met only blanks and line ends so far
 };
 
-void FreeFormReader::take(const Slot& slot, int idx, std::string_view tok) {
+// Inlined into both readings of a line: it runs for every value of the centroid list.
+[[gnu::always_inline]] inline void FreeFormReader::take(const Slot& slot, int idx, std::string_view tok) {
   if (const std::optional<ReadError::Kind> wrong = store(slot, tok)) fail(*wrong, idx + 1, tok, false);
 }
 

@@ -83,6 +83,7 @@ CentroidGrid chain_grid(const CentroidColumns& c, const FrameRanges& frames, std
     for (std::int64_t k = 1; all && k < kChainLength; ++k) wanted[static_cast<std::size_t>(f + k - frames.lo)] = true;
   }
   CentroidGrid grid;
+  grid.clear(grid_number(frames.end(frames.hi) - 1));
   std::vector<Point> points;
   for (std::int64_t f = frames.lo; f <= frames.hi; ++f) {
     if (!wanted[static_cast<std::size_t>(f - frames.lo)]) continue;
