@@ -202,18 +202,8 @@ CommandLine command_of(const Options& o, CommandLine cl) {
   return cl;
 }
 
-}  // namespace
-
-CommandLine parse_command_line(int argc, char** argv) {
-  CommandLine cl;
-  Options o;
-  CLI::App app("trajid: links particle centroids of successive frames into trajectories and reports their "
-               "kinematics.\nWithout options it runs in the working directory, which must sit beside "
-               "trajectory_identification/.",
-               "trajid");
-  app.set_help_flag("-h,--help", "Show this help and exit");
-  app.set_version_flag("--version", std::string("trajid ") + TRAJID_VERSION + " (" + TRAJID_BUILD_TYPE + " build)",
-                       "Show the version and the build type and exit");
+// Where the run is and what it shows on the console.
+void add_console_options(CLI::App& app, Options& o) {
   app.add_option("-C,--workdir", o.workdir,
                  "Run as if started in DIR (the directory beside trajectory_identification/)")
       ->option_text("DIR");
@@ -221,9 +211,10 @@ CommandLine parse_command_line(int argc, char** argv) {
   app.add_flag("-q,--quiet", o.quiet,
                "Show only the parameter echo, warnings, errors and the final statistics (files are written the same); "
                "on a terminal, a one-line progress display on standard error");
-  add_setup_options(app, o);
-  add_image_options(app, o, cl.init.images);
-  RunConfig& c = cl.config;
+}
+
+// The options of a run's result files (how they are drawn and measured) and its linker.
+void add_run_options(CLI::App& app, RunConfig& c) {
   for (const ResultFileKind& kind : kResultFiles)
     app.add_option(std::string(kind.option), c.*kind.path, std::string(kind.help))->option_text("FILE");
   app.add_flag("--svg-flip-y", c.svg_flip_y, "Draw the picture's vertical axis upwards");
@@ -250,6 +241,24 @@ CommandLine parse_command_line(int argc, char** argv) {
       ->option_text("NAME")
       ->check(CLI::IsMember({"tree", "refined"}));
   app.add_flag("--mdf-y-down", c.mdf_y_down, "Track files take y as read, for centroids measured from the top of the image");
+}
+
+}  // namespace
+
+CommandLine parse_command_line(int argc, char** argv) {
+  CommandLine cl;
+  Options o;
+  CLI::App app("trajid: links particle centroids of successive frames into trajectories and reports their "
+               "kinematics.\nWithout options it runs in the working directory, which must sit beside "
+               "trajectory_identification/.",
+               "trajid");
+  app.set_help_flag("-h,--help", "Show this help and exit");
+  app.set_version_flag("--version", std::string("trajid ") + TRAJID_VERSION + " (" + TRAJID_BUILD_TYPE + " build)",
+                       "Show the version and the build type and exit");
+  add_console_options(app, o);
+  add_setup_options(app, o);
+  add_image_options(app, o, cl.init.images);
+  add_run_options(app, cl.config);
   app.footer(help_text());
 
   try {

@@ -110,11 +110,8 @@ RECORDINGS STORED AS IMAGES (trajid --init DIR --from-images SOURCE [options])
 )~";
 }
 
-}  // namespace
-
-std::string help_text() {
-  std::string t;
-  t += R"(
+// Where the run reads and writes.
+constexpr const char* kRunDirectoryHelp = R"(
 RUN DIRECTORY
   any_dir/
     work/                         the working directory: start trajid here, or name it with -C
@@ -125,28 +122,16 @@ RUN DIRECTORY
       output/debugging/           search-level table; traces when debugging is on
   All four directories must exist (trajid --init DIR makes them). A run replaces the outputs of
   the run before. Names are matched on disk ignoring letter case when there is no exact match.
+)";
 
-INPUTS (trajectory_identification/input/)
-  Values are separated by blanks, tabs or commas; text after the values a line must hold is a
-  remark; a line with too few values continues on the next.
-)";
-  t += "  " + base_name(kCentroidList) + R"(
-      a header line, then one line per centroid, ordered by frame:
-      label any-integer x y any-integer frame (6 values) or label any-integer x y frame (5);
-      x and y in pixels; frames from 1. The list must end with its last data line.
-)";
-  t += "  " + base_name(kAreaTable) + R"(
-      a header line, then one line per frame from frame 1: Slice Count Total-Area Average-Size
-      Area-Fraction. Only Count, the particles of the frame, is used: the crowding of the frame.
-)";
-  t += "  " + base_name(kParameterFile) + R"(
-      the run parameters, 43 lines, each value at its fixed line:
-)";
+// The lines of the parameter file: a run of comment lines as one row, a value line with
+// its names and the template's remark.
+std::string parameter_lines_help() {
+  std::string t;
   for (int line = 1; line <= kParameterLineCount; ++line) {
     const ParameterLine& pl = parameter_line(line);
     std::string number = std::to_string(line);
     if (pl.count == 0) {
-      // a run of comment lines
       int last = line;
       while (last < kParameterLineCount && parameter_line(last + 1).count == 0) ++last;
       if (last > line) number += "-" + std::to_string(last);
@@ -163,9 +148,34 @@ INPUTS (trajectory_identification/input/)
     t += "        " + number + std::string(7 - number.size(), ' ') + names + (remark[0] == ':' ? "" : " ") +
          std::string(remark) + "\n";
   }
-  t += detection_tables_help();
-  t += images_help();
-  t += R"(
+  return t;
+}
+
+// The three inputs and what they hold.
+std::string inputs_help() {
+  std::string t = R"(
+INPUTS (trajectory_identification/input/)
+  Values are separated by blanks, tabs or commas; text after the values a line must hold is a
+  remark; a line with too few values continues on the next.
+)";
+  t += "  " + base_name(kCentroidList) + R"(
+      a header line, then one line per centroid, ordered by frame:
+      label any-integer x y any-integer frame (6 values) or label any-integer x y frame (5);
+      x and y in pixels; frames from 1. The list must end with its last data line.
+)";
+  t += "  " + base_name(kAreaTable) + R"(
+      a header line, then one line per frame from frame 1: Slice Count Total-Area Average-Size
+      Area-Fraction. Only Count, the particles of the frame, is used: the crowding of the frame.
+)";
+  t += "  " + base_name(kParameterFile) + R"(
+      the run parameters, 43 lines, each value at its fixed line:
+)";
+  return t + parameter_lines_help();
+}
+
+// The outputs that hold rows, the track files and the debugging files.
+std::string outputs_help() {
+  std::string t = R"(
 OUTPUTS (trajectory_identification/output/)
 )";
   for (const FileNote& note : kOutputNotes) t += "  " + base_name(note.id) + "\n      " + note.text + "\n";
@@ -178,7 +188,12 @@ OUTPUTS (trajectory_identification/output/)
       starts with Y; half_mean_vel_subtracted: no track.
   debugging/: search_parameters_afo_search_velocity.txt, one row per searched frame (search
       velocity, decay base, search angle, Acc_min, Acc_max); the traces when debugging is on.
+)";
+  return t;
+}
 
+// The console, the exit status, the environment and what to expect of the tracks.
+constexpr const char* kRunningHelp = R"(
 CONSOLE
   The parameter echo, a memory estimate, a pause until Enter (--no-pause: none, and no prompt;
   standard input at its end: none), one progress line per searched frame, the speed statistics
@@ -219,7 +234,11 @@ WHAT TO EXPECT
   20) small, or turn on the direction criteria (line 30) with max_distance_between_cent_of_a_traj
   (line 31) as the longest step; the criteria also hold fixed rules for a flow towards +x.
 )";
-  return t;
+
+}  // namespace
+
+std::string help_text() {
+  return kRunDirectoryHelp + inputs_help() + detection_tables_help() + images_help() + outputs_help() + kRunningHelp;
 }
 
 }  // namespace trajid

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/csv_row.h"
 #include "common/fatal.h"
 #include "common/out_file.h"
-#include "common/table_text.h"
 
 namespace trajid {
 
@@ -15,11 +15,6 @@ namespace {
 std::int32_t cells_along(double extent, double cell) {
   const double n = std::ceil(extent / cell);
   return n >= 1.0 && n < 1e9 ? static_cast<std::int32_t>(n) : 1;
-}
-
-void append_optional(std::string& row, bool has, double v) {
-  row += ',';
-  if (has) append_real(row, static_cast<float>(v));
 }
 
 }  // namespace
@@ -111,18 +106,12 @@ std::vector<FieldCell> FlowField::cells() const {
 
 void FlowField::write_table(OutFile& out) const {
   out.text(kFieldTableHeader);
-  std::string row;
+  CsvRow row;
   for (const FieldCell& c : cells()) {
-    row.clear();
-    append_real(row, static_cast<float>(c.x_px));
-    row += ',';
-    append_real(row, static_cast<float>(c.y_px));
-    row += ',';
-    append_integer(row, c.count);
-    for (double v : {c.u, c.v, c.u_std, c.v_std}) append_optional(row, c.has_mean, v);
-    append_optional(row, c.has_vorticity, c.vorticity);
-    append_optional(row, c.has_divergence, c.divergence);
-    out.text(row);
+    row.real(static_cast<float>(c.x_px)).real(static_cast<float>(c.y_px)).integer(c.count);
+    for (double v : {c.u, c.v, c.u_std, c.v_std}) row.real_if(c.has_mean, v);
+    row.real_if(c.has_vorticity, c.vorticity).real_if(c.has_divergence, c.divergence);
+    row.write(out);
   }
 }
 

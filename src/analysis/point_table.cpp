@@ -6,7 +6,6 @@
 #include "analysis/trajectory_steps.h"
 #include "common/fatal.h"
 #include "common/out_file.h"
-#include "common/table_text.h"
 
 namespace trajid {
 
@@ -31,38 +30,21 @@ void PointTable::accept(const RealTrajectoryStore& reals, std::int32_t traj_no) 
   for (std::int32_t tt = 1; tt <= n; ++tt) {
     const std::int32_t c = reals.real_traj(traj_no, tt);
     const std::int32_t frame = reals.frame(c);
-    row_.clear();
-    for (std::int64_t v : {std::int64_t{traj_no}, std::int64_t{tt}, std::int64_t{frame}}) {
-      append_integer(row_, v);
-      row_ += ',';
-    }
     const double t = static_cast<double>(frame - std::int64_t{1}) * seconds_per_frame_;
-    append_real(row_, static_cast<float>(t));
-    row_ += ',';
-    append_integer(row_, c);
-    row_ += ',';
-    if (c > 0) append_integer(row_, centroids_.centroid_label(c));
-    row_ += c < 0 ? ",1," : ",0,";
-    for (float v : {reals.x(c), reals.y(c), fit.traj_x_fitted(tt), fit.traj_y_fitted(tt)}) {
-      append_real(row_, v);
-      row_ += ',';
-    }
+    row_.integer(traj_no).integer(tt).integer(frame).real(static_cast<float>(t)).integer(c);
+    if (c > 0)
+      row_.integer(centroids_.centroid_label(c));
+    else
+      row_.empty();
+    row_.flag(c < 0).real(reals.x(c)).real(reals.y(c)).real(fit.traj_x_fitted(tt)).real(fit.traj_y_fitted(tt));
     const LocalEstimate& e = velocities_.estimates()[static_cast<std::size_t>(tt - 1)];
-    for (int k = 0; k < 4; ++k) {
-      const bool has = k < 2 ? e.has_velocity : e.has_acceleration;
-      if (has) append_real(row_, static_cast<float>(k == 0 ? e.u : k == 1 ? e.v : k == 2 ? e.ax : e.ay));
-      row_ += ',';
-    }
-    if (tt < n) {
-      for (float v : {rows.speed(tt), rows.angle(tt)}) {
-        append_real(row_, v);
-        row_ += ',';
-      }
-      append_real(row_, step_length(reals, c, reals.real_traj(traj_no, tt + 1)));
-    } else {
-      row_ += ",,";
-    }
-    out_.text(row_);
+    row_.real_if(e.has_velocity, e.u).real_if(e.has_velocity, e.v);
+    row_.real_if(e.has_acceleration, e.ax).real_if(e.has_acceleration, e.ay);
+    if (tt < n)
+      row_.real(rows.speed(tt)).real(rows.angle(tt)).real(step_length(reals, c, reals.real_traj(traj_no, tt + 1)));
+    else
+      row_.empty().empty().empty();
+    row_.write(out_);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "analysis/trajectory_analysis.h"
 #include "analysis/trajectory_velocities.h"
+#include "common/csv_row.h"
 #include "data/params.h"
 #include "data/run_data.h"
 
@@ -39,7 +40,7 @@ class PointTable : public RealTrajectoryConsumer {
   const CentroidTable& centroids_;
   const AnalysisWork& analysis_;
   const TrajectoryVelocities& velocities_;
-  std::string row_;
+  CsvRow row_;
 };
 
 }  // namespace trajid

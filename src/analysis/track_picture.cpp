@@ -86,13 +86,10 @@ void TrackPicture::accept(const RealTrajectoryStore& reals, std::int32_t traj_no
   out_.text(buf_);
 }
 
-void TrackPicture::finish(const RealTrajectoryStore& reals) {
+void TrackPicture::draw_frame_and_axes(std::string& b) const {
   const float w = par_.x_pixels, h = par_.y_pixels;
   const float fw = w * scale_, fh = h * scale_;
-  const float low = par_.coloring_speed_low, high = par_.coloring_speed_high;
-  std::string& b = buf_;
-  b.clear();
-  b += "</g>\n<g fill=\"none\" stroke=\"#000000\" stroke-width=\"1\">\n";
+  b += "<g fill=\"none\" stroke=\"#000000\" stroke-width=\"1\">\n";
   b += "<rect x=\"";
   append_tenths(b, kLeft);
   b += "\" y=\"";
@@ -116,8 +113,12 @@ void TrackPicture::finish(const RealTrajectoryStore& reals) {
   b += ") rotate(-90)\" text-anchor=\"middle\">";
   b += options_.flip ? "y (pixels, upwards)" : "y (pixels, downwards)";
   b += "</text>\n";
+}
 
-  // colour bar: range 0 at the bottom, 39 (no upper limit) at the top
+void TrackPicture::draw_colour_bar(std::string& b) const {
+  const float fw = par_.x_pixels * scale_, fh = par_.y_pixels * scale_;
+  const float low = par_.coloring_speed_low, high = par_.coloring_speed_high;
+  // range 0 at the bottom, 39 (no upper limit) at the top
   const float bar_x = kLeft + fw + kBarGap;
   const float cell = fh / static_cast<float>(kScaledRanges);
   for (int i = 0; i < kScaledRanges; ++i)
@@ -129,8 +130,11 @@ void TrackPicture::finish(const RealTrajectoryStore& reals) {
     text_at(b, bar_x + kBarWidth + 4.0f, y + 4.0f, "start", svg_number(v) + (i == kScaledRanges ? "+" : ""));
   }
   text_at(b, bar_x + kBarWidth / 2.0f, kTop - 9.0f, "middle", "m/s");
+}
 
-  // histogram of the average speeds over the ranges of the colour scale
+std::int64_t TrackPicture::draw_histogram(std::string& b, const RealTrajectoryStore& reals) const {
+  const float fw = par_.x_pixels * scale_, fh = par_.y_pixels * scale_;
+  const float low = par_.coloring_speed_low, high = par_.coloring_speed_high;
   std::array<std::int64_t, kScaledRanges> counts{};
   std::int64_t not_a_number = 0;
   for (std::int32_t k = 1; k <= reals.traj_no; ++k) {
@@ -161,15 +165,28 @@ void TrackPicture::finish(const RealTrajectoryStore& reals) {
     text_at(b, kLeft + static_cast<float>(i) * bin, hist_bottom + 16.0f, "middle", svg_number(v));
   }
   text_at(b, kLeft + fw / 2.0f, hist_top - 6.0f, "middle", "trajectories by average speed (m/s)");
+  return not_a_number;
+}
 
-  // caption
-  const float caption_y = hist_bottom + 40.0f;
+void TrackPicture::draw_caption(std::string& b, const RealTrajectoryStore& reals, std::int64_t not_a_number) const {
+  const float fh = par_.y_pixels * scale_;
+  const float caption_y = kTop + fh + kHistogramGap + kHistogramHeight + 40.0f;
   text_at(b, kLeft, caption_y, "start", options_.caption);
   std::string counts_line = std::to_string(reals.traj_no) + " real trajectories (" +
                             std::to_string(steps_.suspects.size()) + " suspect, dashed), " + std::to_string(points_) +
                             " points, " + std::to_string(steps_.total_imaginary_points()) + " of them imaginary";
   if (not_a_number > 0) counts_line += ", " + std::to_string(not_a_number) + " without an average speed (grey)";
   text_at(b, kLeft, caption_y + 18.0f, "start", counts_line);
+}
+
+void TrackPicture::finish(const RealTrajectoryStore& reals) {
+  std::string& b = buf_;
+  b.clear();
+  b += "</g>\n";
+  draw_frame_and_axes(b);
+  draw_colour_bar(b);
+  const std::int64_t not_a_number = draw_histogram(b, reals);
+  draw_caption(b, reals, not_a_number);
   b += "</svg>";
   out_.text(b);
 }

@@ -37,6 +37,12 @@ class TrackPicture : public RealTrajectoryConsumer {
 
  private:
   float drawn_y(float y) const;
+  // The parts finish draws, in order; the histogram returns the trajectories without an
+  // average speed.
+  void draw_frame_and_axes(std::string& b) const;
+  void draw_colour_bar(std::string& b) const;
+  std::int64_t draw_histogram(std::string& b, const RealTrajectoryStore& reals) const;
+  void draw_caption(std::string& b, const RealTrajectoryStore& reals, std::int64_t not_a_number) const;
   OutFile& out_;
   const Params& par_;
   const TrajectoryAverages& averages_;

@@ -1,9 +1,10 @@
 #include "analysis/track_table.h"
 
+#include <algorithm>
+
 #include "common/angles.h"
 #include "common/fatal.h"
 #include "common/out_file.h"
-#include "common/table_text.h"
 
 namespace trajid {
 
@@ -19,20 +20,12 @@ void TrackTable::accept(const RealTrajectoryStore& reals, std::int32_t traj_no) 
   if (rows.traj_no != traj_no || steps_.largest_step.size() <= k || velocities_.traj_no() != traj_no)
     fatal("internal error: the track table received trajectory " + std::to_string(traj_no) + " before its analysis");
   const std::int32_t n = reals.real_traj_length(traj_no);
-  row_.clear();
-  for (std::int64_t v : {std::int64_t{traj_no}, std::int64_t{reals.first_frame(traj_no)},
-                         std::int64_t{reals.frame(reals.real_traj(traj_no, n))}, std::int64_t{n},
-                         std::int64_t{steps_.imaginary_points[k]}}) {
-    append_integer(row_, v);
-    row_ += ',';
-  }
-  for (float v : {steps_.length[k], averages_.traj_average_speed(traj_no),
-                  averages_.traj_average_angle(traj_no) * kDegreesPerRadian, rows.fitted_average_speed,
-                  rows.fitted_average_angle * kDegreesPerRadian, steps_.largest_step[k]}) {
-    append_real(row_, v);
-    row_ += ',';
-  }
-  row_ += steps_.suspect(traj_no) ? "1," : "0,";
+  row_.integer(traj_no).integer(reals.first_frame(traj_no)).integer(reals.frame(reals.real_traj(traj_no, n)));
+  row_.integer(n).integer(steps_.imaginary_points[k]);
+  row_.real(steps_.length[k]).real(averages_.traj_average_speed(traj_no));
+  row_.real(averages_.traj_average_angle(traj_no) * kDegreesPerRadian).real(rows.fitted_average_speed);
+  row_.real(rows.fitted_average_angle * kDegreesPerRadian).real(steps_.largest_step[k]);
+  row_.flag(steps_.suspect(traj_no));
   double u = 0.0, v = 0.0;
   std::int64_t with = 0;
   for (const LocalEstimate& e : velocities_.estimates()) {
@@ -41,10 +34,9 @@ void TrackTable::accept(const RealTrajectoryStore& reals, std::int32_t traj_no) 
     v += e.v;
     ++with;
   }
-  if (with > 0) append_real(row_, static_cast<float>(u / static_cast<double>(with)));
-  row_ += ',';
-  if (with > 0) append_real(row_, static_cast<float>(v / static_cast<double>(with)));
-  out_.text(row_);
+  const double points = static_cast<double>(std::max<std::int64_t>(with, 1));
+  row_.real_if(with > 0, u / points).real_if(with > 0, v / points);
+  row_.write(out_);
 }
 
 }  // namespace trajid

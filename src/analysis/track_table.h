@@ -7,6 +7,7 @@
 #include "analysis/trajectory_analysis.h"
 #include "analysis/trajectory_steps.h"
 #include "analysis/trajectory_velocities.h"
+#include "common/csv_row.h"
 #include "data/run_data.h"
 
 namespace trajid {
@@ -37,7 +38,7 @@ class TrackTable : public RealTrajectoryConsumer {
   const TrajectoryAverages& averages_;
   const TrajectorySteps& steps_;
   const TrajectoryVelocities& velocities_;
-  std::string row_;
+  CsvRow row_;
 };
 
 }  // namespace trajid

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -194,6 +195,39 @@ bool plainly_real(std::string_view tok) {
   return digits > 0 && whole <= 38;
 }
 
+
+// Reads tok into the slot, or only checks it for a checked slot; what is wrong with it
+// when it cannot be read.
+[[gnu::always_inline]] inline std::optional<ReadError::Kind> store(const FreeFormReader::Slot& s,
+                                                                   std::string_view tok) {
+  using Kind = FreeFormReader::Slot::Kind;
+  if (s.p == nullptr && (s.kind == Kind::F32 ? plainly_real(tok) : plainly_integer(tok))) return std::nullopt;
+  std::int32_t i32 = 0;
+  std::int64_t i64 = 0;
+  float f = 0.0f;
+  Parse r = Parse::Ok;
+  switch (s.kind) {
+    case Kind::I32: r = parse_int(tok, s.p ? *static_cast<std::int32_t*>(s.p) : i32); break;
+    case Kind::I64: r = parse_int(tok, s.p ? *static_cast<std::int64_t*>(s.p) : i64); break;
+    case Kind::F32:
+      if (parse_real(tok, s.p ? *static_cast<float*>(s.p) : f) == Parse::Ok) return std::nullopt;
+      return ReadError::Kind::BadReal;
+  }
+  if (r == Parse::Ok) return std::nullopt;
+  return r == Parse::Overflow ? ReadError::Kind::IntegerOverflow : ReadError::Kind::BadInteger;
+}
+
+// r*c repeats c r times: r (from 1, written without a sign), with c in value; 0 when tok
+// is no repetition.
+int repetition(std::string_view tok, std::string_view& value) {
+  const std::size_t star = tok.find('*');
+  if (star == std::string_view::npos || star == 0) return 0;
+  int r = 0;
+  if (parse_int(tok.substr(0, star), r) != Parse::Ok || r <= 0 || tok[0] == '+' || tok[0] == '-') return 0;
+  value = tok.substr(star + 1);
+  return r;
+}
+
 }  // namespace
 
 FreeFormReader::~FreeFormReader() { close(); }
@@ -358,142 +392,111 @@ void FreeFormReader::fail(ReadError::Kind kind, int value_index, std::string_vie
   throw ReadError(kind, value_index, line_no_, std::string(token), blank_only, msg);
 }
 
+// Where a read stands in the values of its lines.
+struct FreeFormReader::Cursor {
+  std::string_view line;
+  std::size_t i = 0;
+  bool after_value = false;  // a value was read since the last comma
+  bool blank_only = true;    // the read met only blanks and line ends so far
+};
+
+// Inlined into both readings of a line: it runs for every value of the centroid list.
+[[gnu::always_inline]] inline void FreeFormReader::take(const Slot& slot, int idx, std::string_view tok) {
+  if (const std::optional<ReadError::Kind> wrong = store(slot, tok)) fail(*wrong, idx + 1, tok, false);
+}
+
 void FreeFormReader::read(std::span<const Slot> slots) {
-  const Slot* slot = slots.data();
-  const int count = static_cast<int>(slots.size());
   std::string_view line;
   if (!next_line(line)) fail(ReadError::Kind::EndOfFile, 1, {}, true);
   record_line_ = line_no_;
   record_values_ = -1;
   rest_ = {};
-  std::size_t i = 0;
-  bool after_value = false;
-  bool blank_only = true;
-  std::string_view repeated;
-  int repeat_left = 0;
-  bool repeat_null = false;
+  if (!read_plain(slots, line)) read_general(slots, line);
+}
 
-  auto assign = [&](int idx, std::string_view tok) {
-    const Slot& s = slot[idx];
-    Parse r = Parse::Ok;
-    if (s.p == nullptr) {  // checked only
-      if (s.kind == Slot::Kind::F32 ? plainly_real(tok) : plainly_integer(tok)) return;
-      std::int64_t i64 = 0;
-      std::int32_t i32 = 0;
-      float f = 0.0f;
-      switch (s.kind) {
-        case Slot::Kind::I32: r = parse_int(tok, i32); break;
-        case Slot::Kind::I64: r = parse_int(tok, i64); break;
-        case Slot::Kind::F32:
-          if (parse_real(tok, f) != Parse::Ok) fail(ReadError::Kind::BadReal, idx + 1, tok, false);
-          return;
+// The usual line holds every value, separated by blanks and tabs only, none repeated. At
+// anything else the line is read again from its start by read_general, which gives the
+// values taken here the same meaning (and stops at the same bad value).
+bool FreeFormReader::read_plain(std::span<const Slot> slots, std::string_view line) {
+  const int count = static_cast<int>(slots.size());
+  std::size_t k = 0;
+  int done = 0;
+  bool plain = true;
+  while (done < count && plain) {
+    while (k < line.size() && is_blank(line[k])) ++k;
+    if (k >= line.size()) break;
+    const std::size_t start = k;
+    for (; k < line.size() && !is_blank(line[k]); ++k) {
+      const char ch = line[k];
+      if (ch == ',' || ch == '/' || ch == '*') {
+        plain = false;
+        break;
       }
-      if (r != Parse::Ok)
-        fail(r == Parse::Overflow ? ReadError::Kind::IntegerOverflow : ReadError::Kind::BadInteger, idx + 1, tok, false);
-      return;
     }
-    switch (s.kind) {
-      case Slot::Kind::I32:
-        r = parse_int(tok, *static_cast<std::int32_t*>(s.p));
-        if (r != Parse::Ok)
-          fail(r == Parse::Overflow ? ReadError::Kind::IntegerOverflow : ReadError::Kind::BadInteger, idx + 1, tok, false);
-        break;
-      case Slot::Kind::I64:
-        r = parse_int(tok, *static_cast<std::int64_t*>(s.p));
-        if (r != Parse::Ok)
-          fail(r == Parse::Overflow ? ReadError::Kind::IntegerOverflow : ReadError::Kind::BadInteger, idx + 1, tok, false);
-        break;
-      case Slot::Kind::F32:
-        if (parse_real(tok, *static_cast<float*>(s.p)) != Parse::Ok) fail(ReadError::Kind::BadReal, idx + 1, tok, false);
-        break;
-    }
-  };
-
-  // The usual line holds every value, separated by blanks and tabs only, none repeated. At
-  // anything else the line is read again from its start below, which gives the values
-  // taken here the same meaning (and stops at the same bad value).
-  {
-    std::size_t k = 0;
-    int done = 0;
-    bool plain = true;
-    while (done < count && plain) {
-      while (k < line.size() && is_blank(line[k])) ++k;
-      if (k >= line.size()) break;
-      const std::size_t start = k;
-      for (; k < line.size() && !is_blank(line[k]); ++k) {
-        const char ch = line[k];
-        if (ch == ',' || ch == '/' || ch == '*') {
-          plain = false;
-          break;
-        }
-      }
-      if (plain) assign(done++, line.substr(start, k - start));
-    }
-    if (done == count) {
-      record_values_ = count;
-      rest_ = line.substr(k);
-      return;
+    if (plain) {
+      take(slots[static_cast<std::size_t>(done)], done, line.substr(start, k - start));
+      ++done;
     }
   }
+  if (done != count) return false;
+  record_values_ = count;
+  rest_ = line.substr(k);
+  return true;
+}
 
+// Moves to the next value of the read, idx, across line ends; true when a comma leaves it
+// null.
+bool FreeFormReader::skip_to_value(Cursor& at, int idx) {
+  while (true) {
+    while (at.i < at.line.size() && is_blank(at.line[at.i])) ++at.i;
+    if (at.i >= at.line.size()) {
+      if (record_values_ < 0) record_values_ = idx;
+      if (!next_line(at.line)) fail(ReadError::Kind::EndOfFile, idx + 1, {}, at.blank_only);
+      at.i = 0;
+      continue;
+    }
+    if (at.line[at.i] != ',') return false;
+    ++at.i;
+    at.blank_only = false;
+    if (!at.after_value) return true;
+    at.after_value = false;
+  }
+}
+
+void FreeFormReader::read_general(std::span<const Slot> slots, std::string_view line) {
+  const int count = static_cast<int>(slots.size());
+  Cursor at{line};
+  std::string_view repeated;
+  int repeat_left = 0;
   int idx = 0;
   while (idx < count) {
     if (repeat_left > 0) {
-      if (!repeat_null) assign(idx, repeated);
+      if (!repeated.empty()) take(slots[static_cast<std::size_t>(idx)], idx, repeated);
       ++idx;
       --repeat_left;
       continue;
     }
-    bool null_value = false;
-    while (true) {
-      while (i < line.size() && is_blank(line[i])) ++i;
-      if (i >= line.size()) {
-        if (record_values_ < 0) record_values_ = idx;
-        if (!next_line(line)) fail(ReadError::Kind::EndOfFile, idx + 1, {}, blank_only);
-        i = 0;
-        continue;
-      }
-      if (line[i] == ',') {
-        ++i;
-        blank_only = false;
-        if (after_value) {
-          after_value = false;
-          continue;
-        }
-        null_value = true;
-      }
-      break;
-    }
-    if (null_value) {
+    if (skip_to_value(at, idx)) {
       ++idx;
       continue;
     }
-    if (line[i] == '/') {  // the rest of the values keep what they held
+    if (at.line[at.i] == '/') {  // the rest of the values keep what they held
       if (record_values_ < 0) record_values_ = idx;
       rest_ = {};
       return;
     }
-    std::size_t j = i;
-    while (j < line.size() && !ends_token(line[j])) ++j;
-    std::string_view tok = line.substr(i, j - i);
-    i = j;
-    after_value = true;
-    blank_only = false;
-    const std::size_t star = tok.find('*');
-    if (star != std::string_view::npos && star > 0) {
-      int r = 0;
-      if (parse_int(tok.substr(0, star), r) == Parse::Ok && r > 0 && tok[0] != '+' && tok[0] != '-') {
-        repeated = tok.substr(star + 1);
-        repeat_null = repeated.empty();
-        repeat_left = r;
-        continue;
-      }
-    }
-    assign(idx, tok);
+    std::size_t j = at.i;
+    while (j < at.line.size() && !ends_token(at.line[j])) ++j;
+    const std::string_view tok = at.line.substr(at.i, j - at.i);
+    at.i = j;
+    at.after_value = true;
+    at.blank_only = false;
+    if ((repeat_left = repetition(tok, repeated)) > 0) continue;
+    take(slots[static_cast<std::size_t>(idx)], idx, tok);
     ++idx;
   }
   if (record_values_ < 0) record_values_ = count;
-  rest_ = repeat_left > 0 ? std::string_view{} : line.substr(i);
+  rest_ = repeat_left > 0 ? std::string_view{} : at.line.substr(at.i);
 }
 
 int FreeFormReader::count_numbers(std::string_view rest) {

@@ -92,6 +92,11 @@ class FreeFormReader {
   const std::string& name() const { return name_; }
 
  private:
+  struct Cursor;
+  bool read_plain(std::span<const Slot> slots, std::string_view line);
+  void read_general(std::span<const Slot> slots, std::string_view line);
+  bool skip_to_value(Cursor& at, int idx);
+  void take(const Slot& slot, int idx, std::string_view tok);
   bool next_line(std::string_view& line);
   bool fill();
   void skip_line_feed_after_return();

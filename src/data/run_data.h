@@ -72,6 +72,10 @@ struct Coverage {
 // temporary ones of one tree as well as the permanent ones of the run.
 inline constexpr std::int32_t kImaginaryCentroidRows = 100000;
 
+// Positions of one path of a tree: the search follows a path for at most this many
+// frames, and the longest trajectory the template and --suggest propose stays within it.
+inline constexpr std::int32_t kTreePathPositions = 1000;
+
 // Imaginary centroids, numbered -1, -2, ... ; row k holds number -k. The frame is wide:
 // a path through frame 2147483647 continues one frame past the last frame number a
 // centroid can have.

@@ -42,6 +42,35 @@ void size_index(std::int32_t frames_to_analyze, const CentroidTable& centroids, 
   index.last_centroid_in_frame.allocate("last_centroid_in_frame", 1, frames, true, sized_by);
 }
 
+// Centroid i (of n) opens frame prev + gap + 1 after the gap of frames prev + 1 .. prev +
+// gap without centroids, closing frame f; returns the frame it opens.
+std::int32_t skip_empty_frames(FrameIndex& index, OutFile* trace, std::int32_t f, std::int32_t prev, std::int32_t gap,
+                               std::int64_t i, std::int32_t n) {
+  auto& count = index.number_of_centroids_in_frame;
+  auto& first = index.first_centroid_in_frame;
+  auto& last = index.last_centroid_in_frame;
+  if (trace) trace->line(t6, f, gap);
+  last(f) = static_cast<std::int32_t>(i - 1);
+  if (trace) {  // the layout written twice: for the frame, then for the centroid number
+    trace->line(t7, f);
+    trace->line(t7, i);
+  }
+  // The frames of the gap hold 0, 0, 0. They lie beyond every frame written so far, so
+  // they still hold the zeros the index started with, except frame 1, whose first
+  // centroid was set at the start: only that one is written. (A gap may span millions of
+  // frames; writing their zeros again would only cost time and memory.)
+  if (prev + 1 <= 1 && 1 <= prev + gap) {
+    count(1) = 0;
+    first(1) = 0;
+    last(1) = 0;
+  }
+  f = prev + gap + 1;
+  count(f) = 1;
+  first(f) = static_cast<std::int32_t>(i);
+  if (i == n) last(f) = n;
+  return f;
+}
+
 }  // namespace
 
 void build_frame_index(std::int32_t frames_to_analyze, const CentroidTable& centroids, FrameIndex& index,
@@ -83,25 +112,7 @@ void build_frame_index(std::int32_t frames_to_analyze, const CentroidTable& cent
         if (trace) trace->line(t5, f, n);
       }
     } else {  // frames prev+1..cur-1 hold no centroids
-      if (trace) trace->line(t6, f, gap);
-      last(f) = static_cast<std::int32_t>(i - 1);
-      if (trace) {  // the layout written twice: for the frame, then for the centroid number
-        trace->line(t7, f);
-        trace->line(t7, i);
-      }
-      // The frames of the gap hold 0, 0, 0. They lie beyond every frame written so far,
-      // so they still hold the zeros the index started with, except frame 1, whose first
-      // centroid was set at the start: only that one is written. (A gap may span millions
-      // of frames; writing their zeros again would only cost time and memory.)
-      if (prev + 1 <= 1 && 1 <= prev + gap) {
-        count(1) = 0;
-        first(1) = 0;
-        last(1) = 0;
-      }
-      f = prev + gap + 1;
-      count(f) = 1;
-      first(f) = static_cast<std::int32_t>(i);
-      if (i == n) last(f) = n;
+      f = skip_empty_frames(index, trace, f, prev, gap, i, n);
     }
     prev = cur;
   }

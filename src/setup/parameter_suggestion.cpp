@@ -8,8 +8,12 @@
 #include <limits>
 #include <stdexcept>
 
+#include "common/angles.h"
+#include "common/fatal.h"
 #include "common/table_text.h"
+#include "data/centroid_grid.h"
 #include "data/parameter_lines.h"
+#include "data/run_data.h"
 
 namespace trajid {
 
@@ -38,8 +42,8 @@ constexpr int kLevels = 4;
 constexpr float kMargin = 1.25f;
 constexpr float kSlack = 0.02f;
 constexpr int kShortestTrajectory = 4;
-// The search follows a path for at most 1000 positions.
-constexpr std::int64_t kLongestPath = 990;
+// The longest trajectory proposed: ten points within the positions of a tree path.
+constexpr std::int64_t kLongestPath = kTreePathPositions - 10;
 // The fit of the speed report: trajectory lengths tried, counts of coefficients tried
 // (the shortest trajectory proposed has at least as many points, so that every fit is
 // determined), and the expected error a trajectory length must keep.
@@ -87,69 +91,53 @@ FrameRanges frame_ranges(std::span<const std::int32_t> frame) {
   return r;
 }
 
-// The centroids of one frame by square cells.
-class Grid {
- public:
-  void build(const CentroidColumns& c, std::int64_t first, std::int64_t end, float cell, float width, float height) {
-    cell_ = std::max(cell, std::max(width, height) / static_cast<float>(kMostCells));
-    nx_ = cells_along(width);
-    ny_ = cells_along(height);
-    start_.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_) + 1, 0);
-    items_.resize(static_cast<std::size_t>(end - first));
-    for (std::int64_t i = first; i < end; ++i) ++start_[slot(c, i) + 1];
-    for (std::size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
-    std::vector<std::int64_t> fill(start_.begin(), start_.end() - 1);
-    for (std::int64_t i = first; i < end; ++i) items_[static_cast<std::size_t>(fill[slot(c, i)]++)] = i;
-  }
+// Centroid i of the columns is number i + 1 of the grid.
+std::int32_t grid_number(std::int64_t i) {
+  if (i < 0 || i >= std::numeric_limits<std::int32_t>::max())
+    fatal("too many centroids to measure the motion on: " + std::to_string(i + 1));
+  return static_cast<std::int32_t>(i + 1);
+}
 
-  // Calls f(i) for every centroid i in the cells that the square of half-side r around
-  // (x, y) touches.
-  template <class F>
-  void visit(float x, float y, float r, F&& f) const {
-    const int x0 = cell_of(x - r, nx_), x1 = cell_of(x + r, nx_);
-    const int y0 = cell_of(y - r, ny_), y1 = cell_of(y + r, ny_);
-    for (int cy = y0; cy <= y1; ++cy)
-      for (int cx = x0; cx <= x1; ++cx) {
-        const std::size_t s = static_cast<std::size_t>(cy) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(cx);
-        for (std::int64_t k = start_[s]; k < start_[s + 1]; ++k) f(items_[static_cast<std::size_t>(k)]);
-      }
+// The wanted frames' centroids in one grid.
+CentroidGrid frames_grid(const CentroidColumns& c, const FrameRanges& frames, const std::vector<bool>& wanted) {
+  CentroidGrid grid;
+  grid.clear(grid_number(frames.end(frames.hi) - 1));
+  std::vector<Point> points;
+  for (std::int64_t f = frames.lo; f <= frames.hi; ++f) {
+    if (!wanted[static_cast<std::size_t>(f - frames.lo)]) continue;
+    points.clear();
+    for (std::int64_t i = frames.first(f); i < frames.end(f); ++i)
+      points.push_back({c.x[static_cast<std::size_t>(i)], c.y[static_cast<std::size_t>(i)]});
+    grid.add_frame(grid_number(frames.first(f)), points);
   }
+  return grid;
+}
 
-  // The centroid nearest to (x, y) closer than r, or -1; its distance in dist.
-  std::int64_t nearest(const CentroidColumns& c, float x, float y, float r, float& dist) const {
-    std::int64_t best = -1;
-    float best_d2 = r * r;
-    visit(x, y, r, [&](std::int64_t i) {
-      const float dx = c.x[static_cast<std::size_t>(i)] - x, dy = c.y[static_cast<std::size_t>(i)] - y;
-      const float d2 = dx * dx + dy * dy;
-      if (d2 < best_d2) best_d2 = d2, best = i;
-    });
-    dist = std::sqrt(best_d2);
-    return best;
+// The frames the chains from every stride-th frame f reach, f + 1 to f + 4 of each f whose
+// five frames all hold centroids, in one grid.
+CentroidGrid chain_grid(const CentroidColumns& c, const FrameRanges& frames, std::int64_t stride) {
+  std::vector<bool> wanted(static_cast<std::size_t>(frames.hi - frames.lo) + 1, false);
+  for (std::int64_t f = frames.lo; f + kChainLength - 1 <= frames.hi; f += stride) {
+    bool all = true;
+    for (std::int64_t k = 0; k < kChainLength; ++k) all = all && frames.count(f + k) > 0;
+    for (std::int64_t k = 1; all && k < kChainLength; ++k) wanted[static_cast<std::size_t>(f + k - frames.lo)] = true;
   }
+  return frames_grid(c, frames, wanted);
+}
 
- private:
-  static constexpr int kMostCells = 1024;  // along each side
-  int cells_along(float extent) const {
-    const float n = std::ceil(extent / cell_);
-    return n >= 1.0f ? std::min(static_cast<int>(n), kMostCells) : 1;
-  }
-  int cell_of(float v, int n) const {
-    const float q = v / cell_;
-    if (!(q >= 0.0f)) return 0;
-    if (q >= static_cast<float>(n - 1)) return n - 1;
-    return static_cast<int>(q);
-  }
-  std::size_t slot(const CentroidColumns& c, std::int64_t i) const {
-    const std::size_t u = static_cast<std::size_t>(i);
-    return static_cast<std::size_t>(cell_of(c.y[u], ny_)) * static_cast<std::size_t>(nx_) +
-           static_cast<std::size_t>(cell_of(c.x[u], nx_));
-  }
-
-  float cell_ = 1.0f;
-  int nx_ = 1, ny_ = 1;
-  std::vector<std::int64_t> start_, items_;
-};
+// The centroid of the frame nearest to (x, y) closer than r, or -1; its distance in dist.
+std::int64_t nearest(const CentroidGrid& grid, const CentroidGrid::Frame& frame, float x, float y, float r,
+                     float& dist) {
+  std::int64_t best = -1;
+  float best_d2 = r * r;
+  grid.visit(frame, {{x, y}, r}, [&](const CentroidGrid::Entry& e) {
+    const float dx = e.x - x, dy = e.y - y;
+    const float d2 = dx * dx + dy * dy;
+    if (d2 < best_d2) best_d2 = d2, best = e.number - 1;
+  });
+  dist = std::sqrt(best_d2);
+  return best;
+}
 
 // What one clear chain a, b, c, d, e shows, measured at b.
 struct Chain {
@@ -167,72 +155,96 @@ struct Pass {
 
 float distance(float dx, float dy) { return std::sqrt(dx * dx + dy * dy); }
 
-// The angle at c0 between c0->c1 and c0->cc, as the search area test computes it.
+// The angle at c0 between c0->c1 and c0->cc, as the search area test computes it, except
+// that a cosine rounded past 1 or -1 is taken as a straight line here (the test's arc
+// cosine of it is not a number, which no sample may be).
 float angle_at(float d01, float d0c, float d1c) {
-  const float a = d01 < 1e-5f ? 1e-4f : d01, b = d0c < 1e-5f ? 1e-4f : d0c, c = d1c < 1e-5f ? 1e-4f : d1c;
-  const float cosine = (a * a + b * b - c * c) / (2.0f * b * a);
-  return std::acos(std::clamp(cosine, -1.0f, 1.0f));
+  return std::acos(std::clamp(descendant_cosine(d01, d0c, d1c), -1.0f, 1.0f));
 }
 
-Pass find_chains(const CentroidColumns& c, const FrameRanges& frames, std::int64_t stride, float radius, float width,
-                 float height, float widest_miss) {
-  Pass pass;
-  std::array<Grid, kChainLength - 1> grids;  // the frames after the frame of a
-  const float cell = std::max(radius * 0.5f, 1.0f);
-  auto at = [&](std::int64_t i) { return static_cast<std::size_t>(i); };
+// The frames after the frame of a chain's first centroid.
+using ChainFrames = std::array<const CentroidGrid::Frame*, kChainLength - 1>;
+
+// The chains from one centroid a: the one that fits best (its centroids), its score (the
+// distances summed of each centroid from where the step before it would end) and the
+// score of the next best.
+struct ChainFit {
+  std::array<std::int64_t, kChainLength> chain{};
+  float best = std::numeric_limits<float>::infinity(), second = best;
+  bool found = false;
+};
+
+ChainFit best_chain_from(const CentroidColumns& c, const CentroidGrid& grid, const ChainFrames& next, std::int64_t a,
+                         float radius, float widest_miss) {
+  auto at = [](std::int64_t i) { return static_cast<std::size_t>(i); };
   auto miss_allowed = [&](float step) { return std::min(kKinkFloor + kKinkShare * step, widest_miss); };
+  ChainFit fit;
+  const float ax = c.x[at(a)], ay = c.y[at(a)];
+  grid.visit(*next[0], {{ax, ay}, radius}, [&](const CentroidGrid::Entry& e) {
+    const std::int64_t b = e.number - 1;
+    const float bx = e.x, by = e.y;
+    if (!(distance(bx - ax, by - ay) < radius)) return;
+    // carry the chain on, frame by frame, to the centroid nearest to where the last
+    // step would end
+    float px = ax, py = ay, qx = bx, qy = by, score = 0.0f;
+    std::array<std::int64_t, kChainLength> chain{a, b};
+    for (std::size_t k = 1; k < next.size(); ++k) {
+      float miss = 0.0f;
+      const std::int64_t n =
+          nearest(grid, *next[k], qx + (qx - px), qy + (qy - py), miss_allowed(distance(qx - px, qy - py)), miss);
+      if (n < 0) return;
+      chain[k + 1] = n;
+      score += miss;
+      px = qx, py = qy, qx = c.x[at(n)], qy = c.y[at(n)];
+    }
+    if (score < fit.best) {
+      fit.second = fit.best, fit.best = score, fit.chain = chain, fit.found = true;
+    } else if (score < fit.second) {
+      fit.second = score;
+    }
+  });
+  return fit;
+}
+
+// What a clear chain shows, measured from its second centroid on: a stray centroid close
+// to where a particle was one frame before can start a chain that is right from its
+// second point.
+Chain measure_chain(const CentroidColumns& c, const std::array<std::int64_t, kChainLength>& chain) {
+  auto at = [](std::int64_t i) { return static_cast<std::size_t>(i); };
+  const std::int64_t p0 = chain[1], p1 = chain[2], p2 = chain[3];
+  const float x0 = c.x[at(p0)], y0 = c.y[at(p0)], x1 = c.x[at(p1)], y1 = c.y[at(p1)];
+  const float x2 = c.x[at(p2)], y2 = c.y[at(p2)];
+  Chain ch{};
+  ch.step = distance(x1 - x0, y1 - y0);
+  const float d02 = distance(x2 - x0, y2 - y0);
+  ch.angle = angle_at(ch.step, d02, distance(x2 - x1, y2 - y1));
+  ch.ratio = ch.step > 0.0f ? d02 / ch.step : 2.0f;
+  ch.kink = distance(x2 - (x1 + (x1 - x0)), y2 - (y1 + (y1 - y0)));
+  ch.ids = {p0, p1, p2, chain[4]};
+  return ch;
+}
+
+Pass find_chains(const CentroidColumns& c, const FrameRanges& frames, std::int64_t stride, float radius,
+                 float widest_miss) {
+  Pass pass;
+  const CentroidGrid grid = chain_grid(c, frames, stride);
   for (std::int64_t f = frames.lo; f + kChainLength - 1 <= frames.hi; f += stride) {
-    bool all = true;
-    for (std::int64_t k = 0; k < kChainLength; ++k) all = all && frames.count(f + k) > 0;
+    bool all = frames.count(f) > 0;
+    ChainFrames next{};
+    for (std::int64_t k = 1; all && k < kChainLength; ++k) {
+      next[static_cast<std::size_t>(k - 1)] = grid.frame_from(grid_number(frames.first(f + k)));
+      all = frames.count(f + k) > 0 && next[static_cast<std::size_t>(k - 1)] != nullptr;
+    }
     if (!all) continue;
-    for (std::int64_t k = 1; k < kChainLength; ++k)
-      grids[static_cast<std::size_t>(k - 1)].build(c, frames.first(f + k), frames.end(f + k), cell, width, height);
     for (std::int64_t a = frames.first(f); a < frames.end(f); ++a) {
       ++pass.tried;
-      const float ax = c.x[at(a)], ay = c.y[at(a)];
-      float best = std::numeric_limits<float>::infinity(), second = best;
-      std::array<std::int64_t, kChainLength> best_chain{};
-      bool found = false;
-      grids[0].visit(ax, ay, radius, [&](std::int64_t b) {
-        const float bx = c.x[at(b)], by = c.y[at(b)];
-        if (!(distance(bx - ax, by - ay) < radius)) return;
-        // carry the chain on, frame by frame, to the centroid nearest to where the last
-        // step would end
-        float px = ax, py = ay, qx = bx, qy = by, score = 0.0f;
-        std::array<std::int64_t, kChainLength> chain{a, b};
-        for (std::size_t k = 1; k < grids.size(); ++k) {
-          float miss = 0.0f;
-          const std::int64_t n =
-              grids[k].nearest(c, qx + (qx - px), qy + (qy - py), miss_allowed(distance(qx - px, qy - py)), miss);
-          if (n < 0) return;
-          chain[k + 1] = n;
-          score += miss;
-          px = qx, py = qy, qx = c.x[at(n)], qy = c.y[at(n)];
-        }
-        if (score < best) {
-          second = best, best = score, best_chain = chain, found = true;
-        } else if (score < second) {
-          second = score;
-        }
-      });
-      if (!found) continue;
-      if (!(second > 2.0f * best + kClearMargin)) {
+      const ChainFit fit = best_chain_from(c, grid, next, a, radius, widest_miss);
+      if (!fit.found) continue;
+      if (!(fit.second > 2.0f * fit.best + kClearMargin)) {
         ++pass.ambiguous;
         continue;
       }
-      // measured from the second centroid on: a stray centroid close to where a particle
-      // was one frame before can start a chain that is right from its second point
-      const std::int64_t p0 = best_chain[1], p1 = best_chain[2], p2 = best_chain[3];
-      const float x0 = c.x[at(p0)], y0 = c.y[at(p0)], x1 = c.x[at(p1)], y1 = c.y[at(p1)];
-      const float x2 = c.x[at(p2)], y2 = c.y[at(p2)];
-      Chain ch{};
-      ch.step = distance(x1 - x0, y1 - y0);
-      const float d02 = distance(x2 - x0, y2 - y0);
-      ch.angle = angle_at(ch.step, d02, distance(x2 - x1, y2 - y1));
-      ch.ratio = ch.step > 0.0f ? d02 / ch.step : 2.0f;
-      ch.kink = distance(x2 - (x1 + (x1 - x0)), y2 - (y1 + (y1 - y0)));
-      ch.ids = {p0, p1, p2, best_chain[4]};
-      pass.chains.push_back(ch);
+      pass.chains.push_back(measure_chain(c, fit.chain));
     }
   }
   return pass;
@@ -355,7 +367,7 @@ void measure_chains(const CentroidColumns& centroids, std::int64_t budget, Chain
   for (std::int64_t f = frames.lo; f + kChainLength - 1 <= frames.hi; ++f) eligible += frames.count(f);
   const std::int64_t stride = std::max<std::int64_t>(1, (eligible + budget - 1) / budget);
   for (;;) {
-    m.pass = find_chains(centroids, frames, stride, m.radius, m.width, m.height, m.widest_miss);
+    m.pass = find_chains(centroids, frames, stride, m.radius, m.widest_miss);
     std::vector<float> steps = sorted_samples(m.pass.chains, [](const Chain& ch) { return ch.step; });
     const bool reaches = percentile(steps, 99.0) > 0.6f * m.radius || m.pass.chains.size() < kFewestChains;
     if (!reaches || m.radius >= widest) break;
@@ -382,19 +394,18 @@ struct FollowedPaths {
 };
 
 // The paths of the clear chains whose last centroid lies in frame f, followed for at most
-// `longest` points.
-void follow_group(const CentroidColumns& c, const ChainMeasurement& m, const std::vector<const Chain*>& group,
-                  std::int64_t f, std::int64_t longest, FollowedPaths& out) {
+// `longest` points through the frames of the grid.
+void follow_group(const CentroidColumns& c, const ChainMeasurement& m, const CentroidGrid& grid,
+                  const std::vector<const Chain*>& group, std::int64_t f, std::int64_t longest, FollowedPaths& out) {
   auto at = [](std::int64_t i) { return static_cast<std::size_t>(i); };
   std::vector<std::vector<std::int64_t>> paths;
   for (const Chain* ch : group) paths.emplace_back(ch->ids.begin(), ch->ids.end());
   std::vector<std::size_t> alive(paths.size());
   for (std::size_t k = 0; k < alive.size(); ++k) alive[k] = k;
-  const float cell = std::max(m.widest_miss, std::sqrt(1.0f / std::max(m.density, 1e-12f)));
-  Grid grid;
   for (std::int64_t g = f + 1; !alive.empty() && g <= m.frames.hi && g - f + kChainLength - 1 <= longest; ++g) {
     if (m.frames.count(g) == 0) break;
-    grid.build(c, m.frames.first(g), m.frames.end(g), cell, m.width, m.height);
+    const CentroidGrid::Frame* frame = grid.frame_from(grid_number(m.frames.first(g)));
+    if (frame == nullptr) break;
     std::size_t kept = 0;
     for (const std::size_t k : alive) {
       const std::vector<std::int64_t>& p = paths[k];
@@ -402,7 +413,7 @@ void follow_group(const CentroidColumns& c, const ChainMeasurement& m, const std
       const float qx = c.x[at(p.back())], qy = c.y[at(p.back())];
       const float allowed = std::min(kKinkFloor + kKinkShare * distance(qx - px, qy - py), m.widest_miss);
       float miss = 0.0f;
-      const std::int64_t n = grid.nearest(c, qx + (qx - px), qy + (qy - py), allowed, miss);
+      const std::int64_t n = nearest(grid, *frame, qx + (qx - px), qy + (qy - py), allowed, miss);
       if (n < 0) continue;
       paths[k].push_back(n);
       alive[kept++] = k;
@@ -413,6 +424,17 @@ void follow_group(const CentroidColumns& c, const ChainMeasurement& m, const std
     for (const std::int64_t i : p) out.x.push_back(c.x[at(i)]), out.y.push_back(c.y[at(i)]);
     out.begin.push_back(out.x.size());
   }
+}
+
+// One grid of the frames the followed groups reach: those after each group's frame f, up
+// to the longest path.
+CentroidGrid follow_grid(const CentroidColumns& c, const FrameRanges& frames, const std::vector<std::int64_t>& from,
+                         std::int64_t longest) {
+  std::vector<bool> wanted(static_cast<std::size_t>(frames.hi - frames.lo) + 1, false);
+  for (const std::int64_t f : from)
+    for (std::int64_t g = f + 1; g <= frames.hi && g - f + kChainLength - 1 <= longest; ++g)
+      wanted[static_cast<std::size_t>(g - frames.lo)] = true;
+  return frames_grid(c, frames, wanted);
 }
 
 // Follows the clear chains of evenly spread frames, within a budget of centroids put
@@ -433,7 +455,11 @@ FollowedPaths follow_paths(const CentroidColumns& c, const ChainMeasurement& m, 
   const double wanted_groups = std::min(kFollowBudget / grid_work, kPointBudget / path_work);
   const auto wanted = static_cast<std::size_t>(std::clamp(wanted_groups, 1.0, 1e9));
   const std::size_t stride = std::max<std::size_t>(1, groups.size() / wanted);
-  for (std::size_t k = 0; k < groups.size(); k += stride) follow_group(c, m, groups[k], group_frame[k], longest, out);
+  std::vector<std::int64_t> followed;
+  for (std::size_t k = 0; k < groups.size(); k += stride) followed.push_back(group_frame[k]);
+  const CentroidGrid grid = follow_grid(c, m.frames, followed, longest);
+  for (std::size_t k = 0; k < groups.size(); k += stride)
+    follow_group(c, m, grid, groups[k], group_frame[k], longest, out);
   return out;
 }
 

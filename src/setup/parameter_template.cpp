@@ -1,6 +1,7 @@
 #include "setup/parameter_template.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <stdexcept>
 #include <type_traits>
@@ -8,10 +9,28 @@
 
 #include "common/table_text.h"
 #include "data/parameter_lines.h"
+#include "data/run_data.h"
 
 namespace trajid {
 
 namespace {
+
+// head, the decimal digits of n (from 0) and tail, as a string literal holds them.
+template <std::size_t Head, std::size_t Tail>
+constexpr auto text_with_number(const char (&head)[Head], long long n, const char (&tail)[Tail]) {
+  std::array<char, Head + 20 + Tail> out{};
+  std::size_t k = 0;
+  for (std::size_t i = 0; i + 1 < Head; ++i) out[k++] = head[i];
+  char digits[20] = {};
+  int count = 0;
+  do digits[count++] = static_cast<char>('0' + n % 10); while ((n /= 10) > 0);
+  while (count > 0) out[k++] = digits[--count];
+  for (std::size_t i = 0; i + 1 < Tail; ++i) out[k++] = tail[i];
+  return out;
+}
+
+constexpr auto kLongestTrajectoryRemark = text_with_number(
+    "(points): the longest trajectory; the search follows a path for at most ", kTreePathPositions, " frames");
 
 // What each line of the file says: the text of a comment line, or the remark that follows
 // the names of a value line (units, then what the value does).
@@ -35,7 +54,7 @@ constexpr LineNote kNotes[] = {
         "progenitor."},
     {10, ": at least the data lines of the centroid list"},
     {11, ": the most real trajectories a run may find"},
-    {12, "(points): the longest trajectory; the search follows a path for at most 1000 frames"},
+    {12, kLongestTrajectoryRemark.data()},
     {13, ": candidate trajectories stored for one progenitor"},
     {14, "Search: the search velocity rises in levels from the minimum to the maximum; each level links steps up to "
          "its velocity."},

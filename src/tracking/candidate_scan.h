@@ -2,24 +2,20 @@
 // Which centroids of a frame a test is offered.
 //
 // The literal scan offers every centroid of the frame from a start number on, in
-// ascending order. The indexed scan keeps, per frame, a uniform grid of square cells
-// with the coordinates and claim status of the frame's centroids (numbers ascending
-// within a cell), and offers only the free centroids that lie in a region the test can
-// accept at all: discs around given points, enlarged by a safety margin so that rounding
-// never drops a centroid the exact test would accept. Every offered centroid still goes
-// through the exact test, so both scans give the same results.
+// ascending order. The indexed scan keeps the loaded centroids in a CentroidGrid, where
+// a claimed centroid is set aside, and offers only the free centroids that lie in a
+// region the test can accept at all: discs around given points, enlarged by a safety
+// margin so that rounding never drops a centroid the exact test would accept. Every
+// offered centroid still goes through the exact test, so both scans give the same
+// results.
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "data/centroid_grid.h"
 #include "data/run_data.h"
 
 namespace trajid {
-
-struct Disc {
-  Point centre;
-  float radius;  // a centroid at distance below radius may pass; NaN or negative: none
-};
 
 // A centroid offered by the indexed scan, with its coordinates.
 struct Offer {
@@ -49,43 +45,16 @@ class CandidateScan {
   bool literal() const { return literal_; }
 
  private:
-  // The grid of one frame: gx by gy cells of side 1/inv_side from (x0, y0); the cells'
-  // entries lie in the frame's own range of centroid numbers, cell k holding entries
-  // first + cell_start[base + k] .. first + cell_start[base + k + 1] - 1.
-  struct Grid {
-    std::int32_t first = 0, last = -1;
-    double x0 = 0.0, y0 = 0.0, inv_side = 1.0;
-    std::int32_t gx = 1, gy = 1;
-    std::size_t base = 0;
-  };
-  // An entry of a cell; number is negative once the centroid is claimed.
-  struct Entry {
-    float x, y;
-    std::int32_t number;
-  };
-
-  const Grid* grid_of(std::int64_t t) const;
-  const Grid* grid_holding(std::int32_t c) const;
-  std::int32_t cell_x(const Grid& g, double x) const;
-  std::int32_t cell_y(const Grid& g, double y) const;
-  // Calls f(entry) for every entry of every cell the disc's bounding box touches.
-  template <class F>
-  void for_cells(const Grid& g, double cx, double cy, double reach, F&& f) const;
+  const CentroidGrid::Frame* grid_of(std::int64_t t) const;
   void whole_frame(std::int64_t t, std::int32_t start, std::vector<std::int32_t>& out) const;
 
   const CentroidTable* centroids_ = nullptr;
   const FrameIndex* frames_ = nullptr;
   const CentroidStatus* status_ = nullptr;
   bool literal_ = true;
-  // One grid per frame with centroids, in frame order. A centroid with a non-finite
-  // coordinate passes no test with a finite region and is in no cell.
-  std::vector<Grid> grids_;
-  mutable std::size_t hint_ = 0;  // the grid of the last look-up
-  std::vector<std::int32_t> cell_start_;
-  // Entries in the centroids' own numbering: entry i belongs to the frame of centroid i.
-  std::vector<Entry> entries_;
-  // The entry of each centroid; 0: in no cell.
-  std::vector<std::int32_t> entry_of_;
+  // The grid of every frame with centroids. A centroid with a non-finite coordinate
+  // passes no test with a finite region and is in no cell.
+  CentroidGrid grid_;
 };
 
 }  // namespace trajid

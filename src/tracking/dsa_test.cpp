@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/angles.h"
 #include "common/compiled_layout.h"
 #include "common/out_file.h"
 
@@ -15,8 +16,6 @@ float distance(Point a, Point b) {
   const float dy = b.y - a.y;
   return std::sqrt(dx * dx + dy * dy);
 }
-
-float guarded(float side) { return std::fabs(side) < 1e-5f ? 1e-4f : side; }
 
 }  // namespace
 
@@ -63,11 +62,7 @@ bool search_DSA(const Params& par, OutFile* trace_file, const DsaInput& in) {
   if (r_max > dist_0_to_cc) {
     r_min = (2.0f - in.Acc_min) * dist_0_to_1;
     if (dist_0_to_cc > r_min) {
-      const float d1c = guarded(distance(in.p1, in.pc));
-      const float d0c = guarded(dist_0_to_cc);
-      const float d01 = guarded(dist_0_to_1);
-      const float cosine = (d01 * d01 + d0c * d0c - d1c * d1c) / (2.0f * d0c * d01);
-      ang_cand = std::acos(cosine);
+      ang_cand = std::acos(descendant_cosine(dist_0_to_1, dist_0_to_cc, distance(in.p1, in.pc)));
       answer = ang_cand < in.ang_search;
     }
   }
