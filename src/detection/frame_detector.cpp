@@ -178,6 +178,29 @@ void FrameDetector::keep_separated(std::vector<std::int64_t>& peaks) {
   }
 }
 
+namespace {
+
+// The sum of the remainder over the disc of the diameter about (cx, cy).
+double disc_mass(const Image& r, double cx, double cy, double diameter) {
+  double mass = 0.0;
+  const double radius = 0.5 * diameter;
+  const auto x0 = std::max(0, static_cast<std::int32_t>(std::floor(cx - radius - 1.0)));
+  const auto x1 = std::min(r.width - 1, static_cast<std::int32_t>(std::floor(cx + radius + 1.0)));
+  const auto y0 = std::max(0, static_cast<std::int32_t>(std::floor(cy - radius - 1.0)));
+  const auto y1 = std::min(r.height - 1, static_cast<std::int32_t>(std::floor(cy + radius + 1.0)));
+  // a pixel's share of the disc: 1 up to radius - 0.5 from the centre, down to 0 at radius + 0.5
+  const double inner = std::max(0.0, radius - 0.5), outer = radius + 0.5;
+  for (std::int32_t y = y0; y <= y1; ++y)
+    for (std::int32_t x = x0; x <= x1; ++x) {
+      const double dx = x + 0.5 - cx, dy = y + 0.5 - cy, d2 = dx * dx + dy * dy;
+      if (d2 >= outer * outer) continue;
+      mass += (d2 <= inner * inner ? 1.0 : std::clamp(outer - std::sqrt(d2), 0.0, 1.0)) * r.row(y)[x];
+    }
+  return mass;
+}
+
+}  // namespace
+
 Particle FrameDetector::refine(std::int64_t peak) const {
   const Image& r = *remainder_;
   const double sigma = s_.spot_sigma(), reach = std::max(1.5, kWindowSigmas * sigma);
@@ -229,19 +252,7 @@ Particle FrameDetector::refine(std::int64_t peak) const {
     p.y += dy;
     if (std::fabs(dx) < kSettled && std::fabs(dy) < kSettled) break;
   }
-  const double radius = 0.5 * s_.diameter;
-  const auto x0 = std::max(0, static_cast<std::int32_t>(std::floor(p.x - radius - 1.0)));
-  const auto x1 = std::min(r.width - 1, static_cast<std::int32_t>(std::floor(p.x + radius + 1.0)));
-  const auto y0 = std::max(0, static_cast<std::int32_t>(std::floor(p.y - radius - 1.0)));
-  const auto y1 = std::min(r.height - 1, static_cast<std::int32_t>(std::floor(p.y + radius + 1.0)));
-  // a pixel's share of the disc: 1 up to radius - 0.5 from the centre, down to 0 at radius + 0.5
-  const double inner = std::max(0.0, radius - 0.5), outer = radius + 0.5;
-  for (std::int32_t y = y0; y <= y1; ++y)
-    for (std::int32_t x = x0; x <= x1; ++x) {
-      const double dx = x + 0.5 - p.x, dy = y + 0.5 - p.y, d2 = dx * dx + dy * dy;
-      if (d2 >= outer * outer) continue;
-      p.mass += (d2 <= inner * inner ? 1.0 : std::clamp(outer - std::sqrt(d2), 0.0, 1.0)) * r.row(y)[x];
-    }
+  p.mass = disc_mass(r, p.x, p.y, s_.diameter);
   return p;
 }
 
