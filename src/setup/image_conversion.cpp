@@ -74,11 +74,14 @@ void ImageConversion::detect(const std::string& centroid_list, const detection::
   detection::detect_frames(
       *source_, setup_,
       [&](std::int32_t frame, const std::vector<detection::Particle>& particles) {
+        fit_full_ = fit_full_ || static_cast<std::int64_t>(x_.size() + particles.size()) > kFitDetections;
         for (const detection::Particle& p : particles) {
-          x_.push_back(static_cast<float>(p.x));
-          y_.push_back(static_cast<float>(p.y));
-          frame_.push_back(frame);
-          append_centroid_line(list.buffer(), detections(), p.area, p.x, p.y, frame);
+          if (!fit_full_) {
+            x_.push_back(static_cast<float>(p.x));
+            y_.push_back(static_cast<float>(p.y));
+            frame_.push_back(frame);
+          }
+          append_centroid_line(list.buffer(), ++detections_, p.area, p.x, p.y, frame);
           area_.at(static_cast<std::size_t>(frame)) += p.area;
         }
         count_.at(static_cast<std::size_t>(frame)) += static_cast<std::int64_t>(particles.size());
@@ -115,7 +118,10 @@ std::string ImageConversion::report() const {
          (request_.detections_csv.empty() ? std::string(")") : ", and data row N of " + request_.detections_csv + ")") +
          ";\nthe area table's Total Area sums the detections' areas, its Area Fraction is over the frame's " +
          std::to_string(static_cast<std::int64_t>(setup_.width) * setup_.height) + " pixels.\n" +
-         "MTrackJ tracks lie on the particles over the images when the run writes y as read: trajid --mdf-y-down.\n";
+         "MTrackJ tracks lie on the particles over the images when the run writes y as read: trajid --mdf-y-down.\n" +
+         (fit_full_ ? "The search values are fitted to the first " + std::to_string(frame_.empty() ? 0 : frame_.back()) +
+                          " frames (" + std::to_string(x_.size()) + " detections).\n"
+                    : std::string());
 }
 
 }  // namespace trajid

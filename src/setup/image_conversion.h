@@ -49,9 +49,12 @@ class ImageConversion {
   // a file it cannot write, naming it.
   void detect(const std::string& centroid_list, const detection::DetectionProgress& progress);
 
-  std::int64_t detections() const { return static_cast<std::int64_t>(x_.size()); }
+  std::int64_t detections() const { return detections_; }
   std::string area_table() const;
+  // The detections the search values are fitted to: those of the first frames, whole,
+  // up to kFitDetections, so that memory stays bounded however long the recording.
   CentroidColumns centroids() const { return {x_, y_, frame_}; }
+  static constexpr std::int64_t kFitDetections = 4'000'000;
   // What was found, for the report after the run directory is written.
   std::string report() const;
 
@@ -59,8 +62,10 @@ class ImageConversion {
   ImageRequest request_;
   std::unique_ptr<detection::ImageSource> source_;
   detection::DetectionSetup setup_;
+  std::int64_t detections_ = 0;
   std::vector<float> x_, y_;
   std::vector<std::int32_t> frame_;
+  bool fit_full_ = false;  // a frame's detections no longer fit into kFitDetections
   std::vector<std::int64_t> count_, area_;  // per frame from 1 (index 0 unused)
 };
 
