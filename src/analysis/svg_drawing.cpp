@@ -23,12 +23,24 @@ double tick_step(double extent) {
   return 10.0 * power;
 }
 
+namespace {
+
+// ` name="v"`, v in tenths.
+void attribute(std::string& out, const char* name, float v) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  append_tenths(out, v);
+  out += '"';
+}
+
+}  // namespace
+
 void text_at(std::string& out, float x, float y, const char* anchor, const std::string& text) {
-  out += "<text x=\"";
-  append_tenths(out, x);
-  out += "\" y=\"";
-  append_tenths(out, y);
-  out += "\" text-anchor=\"";
+  out += "<text";
+  attribute(out, "x", x);
+  attribute(out, "y", y);
+  out += " text-anchor=\"";
   out += anchor;
   out += "\">";
   append_xml_text(out, text);
@@ -36,27 +48,21 @@ void text_at(std::string& out, float x, float y, const char* anchor, const std::
 }
 
 void line_at(std::string& out, float x1, float y1, float x2, float y2) {
-  out += "<line x1=\"";
-  append_tenths(out, x1);
-  out += "\" y1=\"";
-  append_tenths(out, y1);
-  out += "\" x2=\"";
-  append_tenths(out, x2);
-  out += "\" y2=\"";
-  append_tenths(out, y2);
-  out += "\"/>\n";
+  out += "<line";
+  attribute(out, "x1", x1);
+  attribute(out, "y1", y1);
+  attribute(out, "x2", x2);
+  attribute(out, "y2", y2);
+  out += "/>\n";
 }
 
 void rect_at(std::string& out, float x, float y, float w, float h, const char* colour) {
-  out += "<rect x=\"";
-  append_tenths(out, x);
-  out += "\" y=\"";
-  append_tenths(out, y);
-  out += "\" width=\"";
-  append_tenths(out, w);
-  out += "\" height=\"";
-  append_tenths(out, h);
-  out += "\" fill=\"#";
+  out += "<rect";
+  attribute(out, "x", x);
+  attribute(out, "y", y);
+  attribute(out, "width", w);
+  attribute(out, "height", h);
+  out += " fill=\"#";
   out += colour;
   out += "\"/>\n";
 }
