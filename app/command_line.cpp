@@ -89,32 +89,29 @@ void add_image_options(CLI::App& app, Options& o, ImageRequest& r) {
                  "the search parameters to their motion; positions ImageJ's (centre of the first pixel at 0.5, y "
                  "downwards)")
       ->option_text("SOURCE");
-  auto& opts = o.image_options;
-  opts.push_back(app.add_option("--diameter", o.diameter,
-                                "With --from-images: the particle image diameter in pixels (default: estimated "
-                                "from the first frames)")
-                     ->option_text("PX"));
-  opts.push_back(app.add_option("--threshold", o.threshold,
-                                "With --from-images: auto (5 x the noise of the smoothed images, printed) or "
-                                "grey values above the background")
-                     ->option_text("auto|VALUE"));
-  opts.push_back(
-      app.add_flag("--invert", r.options.invert, "With --from-images: dark particles on a light background"));
-  opts.push_back(app.add_option("--channel", o.channel,
-                                "With --from-images: the values of a colour image or hyperstack (gray: the mean of "
-                                "the colours, the first channel)")
-                     ->option_text("gray|red|green|blue|N"));
-  opts.push_back(app.add_option("--background", o.background,
-                                "With --from-images: stack (per pixel, from the recording; the default) or "
-                                "spatial (per frame, for a moving background)")
-                     ->option_text("stack|spatial"));
-  opts.push_back(app.add_option("--detections-csv", r.detections_csv,
-                                "With --from-images: write every detection (frame,x,y,mass,area; full precision)")
-                     ->option_text("FILE"));
-  opts.push_back(
-      app.add_option("--preview", r.preview, "With --from-images: write frame K with every detection ringed (PNG)")
-          ->option_text("FILE.png"));
-  opts.push_back(app.add_option("--preview-frame", r.preview_frame, "With --preview: K, from 1 (1)")->option_text("K"));
+  // each said to go with --from-images (or --preview), and kept for the check that it does
+  auto with = [&](CLI::Option* opt, const char* text) { o.image_options.push_back(opt->option_text(text)); };
+  const std::string w = "With --from-images: ";
+  with(app.add_option("--diameter", o.diameter,
+                      w + "the particle image diameter in pixels (default: estimated from the first frames)"),
+       "PX");
+  with(app.add_option("--threshold", o.threshold,
+                      w + "auto (5 x the noise of the smoothed images, printed) or grey values above the background"),
+       "auto|VALUE");
+  with(app.add_flag("--invert", r.options.invert, w + "dark particles on a light background"), "");
+  with(app.add_option("--channel", o.channel,
+                      w + "the values of a colour image or hyperstack (gray: the mean of the colours, the first "
+                          "channel)"),
+       "gray|red|green|blue|N");
+  with(app.add_option("--background", o.background,
+                      w + "stack (per pixel, from the recording; the default) or spatial (per frame, for a moving "
+                          "background)"),
+       "stack|spatial");
+  with(app.add_option("--detections-csv", r.detections_csv,
+                      w + "write every detection (frame,x,y,mass,area; full precision)"),
+       "FILE");
+  with(app.add_option("--preview", r.preview, w + "write frame K with every detection ringed (PNG)"), "FILE.png");
+  with(app.add_option("--preview-frame", r.preview_frame, "With --preview: K, from 1 (1)"), "K");
 }
 
 // The detection options' values; an empty text when they can be read.
