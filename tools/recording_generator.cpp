@@ -12,6 +12,7 @@
 #include "common/table_text.h"
 #include "data/centroid_layout.h"
 #include "data/parameter_lines.h"
+#include "data/run_data.h"
 #include "setup/parameter_template.h"
 
 namespace trajid::recording {
@@ -393,8 +394,8 @@ ParameterFile ParameterFile::for_recording(const Recording& rec, double pixel_si
   const auto n_centroids = static_cast<long long>(rec.centroids.size());
   const double metres_per_second = pixel_size / time_between_frames;  // of one pixel per frame
   // A path can run one frame past the window (a gap bridged at its end); the tree of the
-  // search holds at most 1000 positions.
-  const long long max_length = std::min<long long>(o.frames + 10, 990);
+  // search holds at most kTreePathPositions positions.
+  const long long max_length = std::min<long long>(o.frames + 10, kTreePathPositions - 10);
   // Real trajectories: at least two centroids each; enough for every particle to be
   // found in a few pieces, and never fewer than one per twenty centroids.
   const long long real_trajs =
