@@ -226,8 +226,8 @@ void add_run_options(CLI::App& app, RunConfig& c) {
       ->option_text("N")
       ->check(CLI::PositiveNumber);
   app.add_option("--velocity-window", c.velocity_window,
-                 "Width in frames of the local velocity estimate of --csv, --tracks-csv and the field (default 11; "
-                 "--suggest proposes one from the noise it measures)")
+                 "Fixes the width in frames of the local velocity estimate of --csv, --tracks-csv and the field "
+                 "(default: each point's window chosen from the noise of the positions, which --suggest prints)")
       ->option_text("N")
       ->check(CLI::Range(3, 999));
   app.add_option_function<std::string>(

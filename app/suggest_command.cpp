@@ -89,16 +89,18 @@ std::string write_backup(const std::string& path, const std::string& text) {
 
 namespace {
 
-// The width of the local velocity estimate that suits the noise of the positions measured
-// on the followed chains.
+// How the local velocities will follow the noise of the positions measured on the followed
+// chains.
 std::string velocity_window_advice(const ParameterSuggestion& s) {
   if (!(s.noise > 0.0)) return "";
-  char line[256];
+  char line[512];
   std::snprintf(line, sizeof line,
                 "\nLocal velocities (--csv, --tracks-csv, --field-csv): position noise about %.3g pixels (from the "
-                "third differences of the followed paths); --velocity-window %d suits it, and a run without "
-                "--velocity-window takes it\n",
-                s.noise, suggested_velocity_window(s.noise));
+                "third differences of the followed paths); a run without --velocity-window measures it as well and "
+                "chooses each point's window from it, %d to %d frames: the widest whose estimate agrees with the "
+                "narrower ones within their noise\n",
+                s.noise, static_cast<int>(2 * kLocalHalfWidths.front() + 1),
+                static_cast<int>(2 * kLocalHalfWidths.back() + 1));
   return line;
 }
 

@@ -2,6 +2,7 @@
 // gathered from them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -10,6 +11,7 @@
 
 #include "analysis/flow_field.h"
 #include "analysis/local_velocity.h"
+#include "analysis/path_extension.h"
 #include "analysis/trajectory_velocities.h"
 #include "common/out_file.h"
 #include "data/params.h"
@@ -92,43 +94,169 @@ TEST(LocalVelocity, ShortTrajectoriesGetWhatTheirMeasuredPointsAllow) {
   EXPECT_NEAR(e[0].u, 2.5 - 0.3, 1e-9);
 }
 
-// Noise of 0.1 pixels on a slow straight path and on a circle: the straight path gets
-// the wider windows (a narrow one would get the sign of a slow particle wrong now and
-// then), the circle keeps the narrow one (a wide one would cut its bends).
-TEST(LocalVelocity, WiderWindowsOnlyWhereThePathAllows) {
-  std::mt19937 rng(7);
-  std::normal_distribution<double> noise(0.0, 0.1);
-  std::vector<TrackSample> line, circle;
-  for (std::int64_t f = 1; f <= 200; ++f) {
+// Noisy paths (0.1 pixels) of three kinds. The straight, slow one gets wide windows (a
+// narrow one would get the sign of a slow particle wrong now and then); the circle and a
+// speed that swings every 40 frames keep windows that follow them, the ends included; the
+// noisier the positions, the wider the windows.
+struct NoisyPath {
+  const char* name;
+  double (*x)(double);
+  double (*y)(double);
+  double (*u)(double);
+  double (*v)(double);
+  double tolerance;  // RMS error over the points, ends included, pixels a frame
+};
+
+double slow_x(double t) { return 100.0 + 0.05 * t; }
+double slow_y(double) { return 50.0; }
+double slow_u(double) { return 0.05; }
+double zero(double) { return 0.0; }
+double circle_x(double t) { return 300.0 + 100.0 * std::cos(0.05 * t); }
+double circle_y(double t) { return 200.0 + 100.0 * std::sin(0.05 * t); }
+double circle_u(double t) { return -5.0 * std::sin(0.05 * t); }
+double circle_v(double t) { return 5.0 * std::cos(0.05 * t); }
+// speed 5 + 3 sin(2 pi t / 40) along +x
+constexpr double kSwing = 6.283185307179586 / 40.0;
+double swing_x(double t) { return 20.0 + 5.0 * t - 3.0 / kSwing * std::cos(kSwing * t); }
+double swing_u(double t) { return 5.0 + 3.0 * std::sin(kSwing * t); }
+
+std::vector<TrackSample> noisy(const NoisyPath& p, double sd, unsigned seed, std::int64_t frames = 200) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> noise(0.0, sd);
+  std::vector<TrackSample> s;
+  for (std::int64_t f = 1; f <= frames; ++f) {
     const auto t = static_cast<double>(f);
-    line.push_back({f, 100.0 + 0.05 * t + noise(rng), 50.0 + noise(rng), true});
-    circle.push_back(
-        {f, 300.0 + 100.0 * std::cos(0.05 * t) + noise(rng), 200.0 + 100.0 * std::sin(0.05 * t) + noise(rng), true});
+    s.push_back({f, p.x(t) + noise(rng), p.y(t) + noise(rng), true});
   }
+  return s;
+}
+
+std::int32_t median_window(const std::vector<LocalEstimate>& e) {
+  std::vector<std::int32_t> w;
+  for (const LocalEstimate& p : e) w.push_back(p.window);
+  std::nth_element(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(w.size() / 2), w.end());
+  return w[w.size() / 2];
+}
+
+TEST(LocalVelocity, WindowsChosenFromTheNoiseFollowThePath) {
+  const NoisyPath paths[] = {{"slow line", slow_x, slow_y, slow_u, zero, 0.008},
+                             {"circle", circle_x, circle_y, circle_u, circle_v, 0.035},
+                             {"swinging speed", swing_x, slow_y, swing_u, zero, 0.05}};
+  for (const NoisyPath& p : paths) {
+    SCOPED_TRACE(p.name);
+    const std::vector<TrackSample> s = noisy(p, 0.1, 7);
+    std::vector<LocalEstimate> chosen, fixed;
+    estimate_local_motion(s, 0, chosen, 0.1);
+    estimate_local_motion(s, kDefaultVelocityWindow, fixed);
+    double squares = 0.0, squares_fixed = 0.0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const auto t = static_cast<double>(s[i].frame);
+      ASSERT_TRUE(chosen[i].has_velocity) << i;
+      EXPECT_GT(chosen[i].u * p.u(t) + chosen[i].v * p.v(t), 0.0) << i;  // never the wrong way
+      squares += std::pow(chosen[i].u - p.u(t), 2) + std::pow(chosen[i].v - p.v(t), 2);
+      squares_fixed += std::pow(fixed[i].u - p.u(t), 2) + std::pow(fixed[i].v - p.v(t), 2);
+    }
+    const double rms = std::sqrt(squares / static_cast<double>(s.size()));
+    const double rms_fixed = std::sqrt(squares_fixed / static_cast<double>(s.size()));
+    EXPECT_LT(rms, p.tolerance);
+    EXPECT_LT(rms, 0.7 * rms_fixed);  // the fixed window of 11 frames does worse
+  }
+  // the straight path is differentiated over far more than 11 frames, the swinging speed
+  // over fewer than the straight path; more noise, wider windows
+  std::vector<LocalEstimate> line, swing, quiet, loud;
+  estimate_local_motion(noisy(paths[0], 0.1, 3), 0, line, 0.1);
+  estimate_local_motion(noisy(paths[2], 0.1, 3), 0, swing, 0.1);
+  EXPECT_GE(median_window(line), 41);
+  EXPECT_LT(median_window(swing), median_window(line));
+  estimate_local_motion(noisy(paths[1], 0.02, 5), 0, quiet, 0.02);
+  estimate_local_motion(noisy(paths[1], 0.5, 5), 0, loud, 0.5);
+  EXPECT_LT(median_window(quiet), median_window(loud));
+}
+
+// A trajectory that jumps to another particle 40 pixels away and, later, links three
+// centroids of clutter: the estimates on either side of the jump are those of the paths,
+// the clutter between its breaks gets none.
+TEST(LocalVelocity, LinksThePathDoesNotLeadToBreakTheEstimate) {
+  std::mt19937 rng(11);
+  std::normal_distribution<double> noise(0.0, 0.1);
+  std::vector<TrackSample> s;
+  for (std::int64_t f = 1; f <= 60; ++f) {
+    const auto t = static_cast<double>(f);
+    const double jump = f > 25 ? 40.0 : 0.0;
+    s.push_back({f, 100.0 + 3.0 * t + jump + noise(rng), 200.0 - 1.0 * t + noise(rng), true});
+  }
+  const double clutter[][2] = {{500.0, 20.0}, {20.0, 400.0}, {300.0, 300.0}};
+  for (std::size_t k = 0; k < 3; ++k) s[40 + k].x = clutter[k][0], s[40 + k].y = clutter[k][1];
   std::vector<LocalEstimate> e;
-  estimate_local_motion(line, kDefaultVelocityWindow, e);
-  // the narrow window alone has a velocity noise of about 0.011 pixels a frame
-  int close = 0;
-  for (std::size_t i = 0; i < e.size(); ++i) {
-    EXPECT_GT(e[i].u, 0.0) << i;
-    close += std::fabs(e[i].u - 0.05) < 0.003 && std::fabs(e[i].v) < 0.003;
-  }
-  EXPECT_GT(close, 150);  // about 10 with the narrow window alone
-  estimate_local_motion(circle, kDefaultVelocityWindow, e);
-  for (std::size_t i = 10; i + 10 < e.size(); ++i) {
-    const double t = static_cast<double>(circle[i].frame);
-    EXPECT_NEAR(e[i].u, -5.0 * std::sin(0.05 * t), 0.07) << i;
-    EXPECT_NEAR(e[i].v, 5.0 * std::cos(0.05 * t), 0.07) << i;
+  estimate_local_motion(s, 0, e, 0.1);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (i >= 40 && i < 43) {
+      EXPECT_FALSE(e[i].has_velocity) << i;
+      continue;
+    }
+    ASSERT_TRUE(e[i].has_velocity) << i;
+    EXPECT_NEAR(e[i].u, 3.0, 0.15) << i;
+    EXPECT_NEAR(e[i].v, -1.0, 0.15) << i;
   }
 }
 
-TEST(LocalVelocity, WindowFollowsTheNoise) {
-  EXPECT_EQ(suggested_velocity_window(0.1), kDefaultVelocityWindow);
-  EXPECT_LT(suggested_velocity_window(0.02), kDefaultVelocityWindow);
-  EXPECT_GT(suggested_velocity_window(0.5), kDefaultVelocityWindow);
-  EXPECT_EQ(suggested_velocity_window(0.0), kMinVelocityWindow);
-  EXPECT_EQ(suggested_velocity_window(std::nan("")), kMinVelocityWindow);
-  for (double noise : {0.01, 0.05, 0.3, 2.0, 1e9}) EXPECT_EQ(suggested_velocity_window(noise) % 2, 1) << noise;
+// The centroids of a list ordered by frame, as the reader loads them.
+struct Centroid {
+  std::int32_t frame;
+  float x, y;
+};
+CentroidTable centroid_table(const std::vector<Centroid>& list) {
+  CentroidTable t;
+  const auto n = static_cast<std::int64_t>(list.size());
+  t.x.allocate("x", 0, n), t.y.allocate("y", 0, n);
+  t.frame_of_centroid.allocate("frame", 0, n), t.centroid_label.allocate("label", 0, n);
+  for (std::int64_t c = 1; c <= n; ++c) {
+    const Centroid& p = list[static_cast<std::size_t>(c - 1)];
+    t.x(c) = p.x, t.y(c) = p.y, t.frame_of_centroid(c) = p.frame, t.centroid_label(c) = static_cast<std::int32_t>(c);
+  }
+  t.total_no_centroids = static_cast<std::int32_t>(n);
+  return t;
+}
+
+// A particle swinging across frames 1..80; the trajectory holds frames 31..50 of it. The
+// path is followed on through the other frames' centroids as far as one centroid lies where
+// it leads: backwards past a neighbour 3 pixels off the path, forwards up to frame 62, where
+// a second centroid lies beside the particle, and never further than 20 frames.
+TEST(PathExtension, FollowsThePathBeyondTheEndsWhileOneCentroidIsWhereItLeads) {
+  const NoisyPath swing{"swinging speed", swing_x, slow_y, swing_u, zero, 0.0};
+  const std::vector<TrackSample> particle = noisy(swing, 0.1, 13, 80);
+  std::vector<Centroid> list;
+  for (const TrackSample& p : particle) {
+    list.push_back({static_cast<std::int32_t>(p.frame), static_cast<float>(p.x), static_cast<float>(p.y)});
+    if (p.frame == 25) list.push_back({25, static_cast<float>(p.x), static_cast<float>(p.y + 3.0)});
+    if (p.frame == 62) list.push_back({62, static_cast<float>(p.x), static_cast<float>(p.y + 0.15)});
+  }
+  const CentroidTable table = centroid_table(list);
+  const PathExtension extension(table);
+  std::vector<TrackSample> trajectory(particle.begin() + 30, particle.begin() + 50), before, after;
+  extension.extend(trajectory, 0.1, before, after);
+  ASSERT_EQ(before.size(), static_cast<std::size_t>(PathExtension::kExtensionFrames));
+  EXPECT_EQ(before.front().frame, 11);
+  EXPECT_EQ(before.back().frame, 30);
+  ASSERT_EQ(after.size(), 11u);  // frames 51..61
+  EXPECT_EQ(after.back().frame, 61);
+  for (const TrackSample& p : after) EXPECT_DOUBLE_EQ(static_cast<float>(p.x), static_cast<float>(particle[static_cast<std::size_t>(p.frame - 1)].x));
+  // the end points' estimates are then measured on both sides
+  std::vector<TrackSample> joined = before;
+  joined.insert(joined.end(), trajectory.begin(), trajectory.end());
+  joined.insert(joined.end(), after.begin(), after.end());
+  std::vector<LocalEstimate> alone, across;
+  estimate_local_motion(trajectory, 0, alone, 0.1);
+  estimate_local_motion(joined, 0, across, 0.1);
+  const double t_first = 31.0;
+  EXPECT_LT(std::fabs(across[before.size()].u - swing_u(t_first)), std::fabs(alone[0].u - swing_u(t_first)));
+  // without the noise, or from a bridging end, nothing is followed
+  extension.extend(trajectory, 0.0, before, after);
+  EXPECT_TRUE(before.empty() && after.empty());
+  trajectory.back().measured = false;
+  extension.extend(trajectory, 0.1, before, after);
+  EXPECT_TRUE(after.empty());
+  EXPECT_FALSE(before.empty());
 }
 
 // A field of 10 x 8 cells of 10 pixels at 1e-4 m per pixel.

@@ -512,9 +512,9 @@ TEST(ResultFiles, PictureHoldsOnePathPerTrajectory) {
   }
 }
 
-// Without --velocity-window the local velocities take the window that suits the noise of
-// the positions, measured on the centroids as --suggest measures it; the summary says which
-// window was used and why (the console stays as it is without the result options).
+// Without --velocity-window each point's window is chosen from the noise of the positions,
+// measured on the centroids as --suggest measures it; the summary says which windows were
+// used and why (the console stays as it is without the result options).
 TEST(ResultFiles, VelocityWindowFollowsTheMeasuredNoiseUnlessGiven) {
   recording::Options o = small_recording(200, 60);
   o.width = o.height = 1024;
@@ -538,9 +538,10 @@ TEST(ResultFiles, VelocityWindowFollowsTheMeasuredNoiseUnlessGiven) {
     const double noise = v["position_noise_px"].get<double>();
     EXPECT_NEAR(noise, 0.3, 0.05);
     EXPECT_EQ(v["window_from"], given > 0 ? "option" : "noise");
-    EXPECT_EQ(v["window_frames"].get<int>(), given > 0 ? given : suggested_velocity_window(noise));
-    if (given == 0) {
-      EXPECT_GT(v["window_frames"].get<int>(), kDefaultVelocityWindow);  // wider than at 0.1 pixels
+    if (given > 0) {
+      EXPECT_EQ(v["window_frames"].get<int>(), given);
+    } else {
+      EXPECT_GT(v["window_frames"].get<int>(), kDefaultVelocityWindow);  // the median window chosen
     }
   }
 }

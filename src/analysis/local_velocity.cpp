@@ -3,124 +3,308 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <span>
 
 namespace trajid {
 
 namespace {
 
-// The fewest measured points a window needs for a parabola (fewer fit a line): five, or
-// one less than the frames of a narrower window, and never fewer than three.
-int quadratic_points(std::int64_t half) { return static_cast<int>(std::clamp<std::int64_t>(2 * half, 3, 5)); }
-
-// Widening: at most this many doublings of the window, each kept only while its velocity
-// stays within kAgreement standard deviations (of the noise) of every narrower window's.
-constexpr int kWidenings = 3;
-constexpr double kAgreement = 3.0;
+// The candidates' degrees, in the order they are tried (over kLocalHalfWidths each).
+constexpr std::array<int, 3> kVelocityDegrees{3, 2, 1};
+constexpr std::array<int, 3> kAccelerationDegrees{4, 3, 2};
+constexpr int kMaxDegree = 4;
+// The half-width of a confidence interval, in standard deviations of the estimate.
+constexpr double kAgreement = 2.0;
 // The noise of a trajectory is measured from this many third differences at least.
 constexpr std::size_t kNoiseDifferences = 8;
 
-using Matrix3 = std::array<std::array<double, 4>, 3>;
+using Matrix = std::array<std::array<double, kMaxDegree + 2>, kMaxDegree + 1>;
 
-// Solves the 3 x 3 system in a (last column: right-hand side) by elimination with
-// partial pivoting into b; false when singular.
-bool solve3(Matrix3 a, std::array<double, 3>& b) {
-  for (int c = 0; c < 3; ++c) {
+// Solves the n x n system in a (column n: right-hand side) by elimination with partial
+// pivoting into z; false when singular.
+bool solve(Matrix a, int n, std::array<double, kMaxDegree + 1>& z) {
+  double scale = 0.0;
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c) scale = std::max(scale, std::fabs(a[r][c]));
+  for (int c = 0; c < n; ++c) {
     int pivot = c;
-    for (int r = c + 1; r < 3; ++r)
+    for (int r = c + 1; r < n; ++r)
       if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
-    if (!(std::fabs(a[pivot][c]) > 1e-12 * std::fabs(a[0][0]))) return false;
+    if (!(std::fabs(a[pivot][c]) > 1e-12 * scale)) return false;
     std::swap(a[c], a[pivot]);
-    for (int r = c + 1; r < 3; ++r) {
+    for (int r = c + 1; r < n; ++r) {
       const double f = a[r][c] / a[c][c];
-      for (int k = c; k < 4; ++k) a[r][k] -= f * a[c][k];
+      for (int k = c; k <= n; ++k) a[r][k] -= f * a[c][k];
     }
   }
-  for (int r = 2; r >= 0; --r) {
-    double v = a[r][3];
-    for (int k = r + 1; k < 3; ++k) v -= a[r][k] * b[static_cast<std::size_t>(k)];
-    b[static_cast<std::size_t>(r)] = v / a[r][r];
+  for (int r = n - 1; r >= 0; --r) {
+    double v = a[r][n];
+    for (int k = r + 1; k < n; ++k) v -= a[r][k] * z[static_cast<std::size_t>(k)];
+    z[static_cast<std::size_t>(r)] = v / a[r][r];
   }
   return true;
 }
 
-// Weighted sums of one window about the point's frame: w tau^k and w^2 tau^k for
-// k = 0..4, and w tau^k x, w tau^k y for k = 0..2, over the measured points.
-struct WindowSums {
-  std::array<double, 5> s{}, s2{};
-  std::array<double, 3> x{}, y{};
-  int points = 0;
-};
-
-// One window's estimate: slope and second derivative of each coordinate, and the
-// variance of the slope per unit variance of the positions.
-struct WindowFit {
-  bool velocity = false, acceleration = false;
-  double u = 0.0, v = 0.0, ax = 0.0, ay = 0.0, slope_variance = 0.0;
-};
-
-// The polynomial's coefficients for the sums t of one coordinate (or for a unit vector).
-bool coefficients(const WindowSums& w, const std::array<double, 3>& t, bool quadratic, std::array<double, 3>& b) {
-  const auto& s = w.s;
-  if (!quadratic) {
-    const double det = s[0] * s[2] - s[1] * s[1];
-    b = {(s[2] * t[0] - s[1] * t[1]) / det, (s[0] * t[1] - s[1] * t[0]) / det, 0.0};
-    return det > 0.0;
+// The weights that give the derivative of the given order at tau = 0 of the polynomial of
+// the given degree fitted to points at times taus (frames from the point).
+void fit_weights(std::span<const double> taus, double half, int degree, int derivative, LocalMotion::Filter& f) {
+  f.valid = false;
+  f.weights.assign(taus.size(), 0.0);
+  const int n = degree + 1;
+  if (static_cast<int>(taus.size()) < n || derivative > degree) return;
+  // times in units of the half-width keep the sums of powers of one size
+  std::array<double, 2 * kMaxDegree + 1> sums{};
+  for (const double tau : taus) {
+    double p = 1.0;
+    for (int k = 0; k <= 2 * degree; ++k, p *= tau / half) sums[static_cast<std::size_t>(k)] += p;
   }
-  const Matrix3 a{{{s[0], s[1], s[2], t[0]}, {s[1], s[2], s[3], t[1]}, {s[2], s[3], s[4], t[2]}}};
-  return solve3(a, b);
+  Matrix a{};
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) a[r][c] = sums[static_cast<std::size_t>(r + c)];
+    a[r][n] = r == derivative ? 1.0 : 0.0;
+  }
+  std::array<double, kMaxDegree + 1> z{};
+  if (!solve(a, n, z)) return;
+  // the derivative is derivative! times its coefficient, per half-width^derivative
+  const double factor = (derivative == 2 ? 2.0 : 1.0) / std::pow(half, derivative);
+  double squares = 0.0;
+  for (std::size_t j = 0; j < taus.size(); ++j) {
+    double p = 1.0, w = 0.0;
+    for (int m = 0; m < n; ++m, p *= taus[j] / half) w += z[static_cast<std::size_t>(m)] * p;
+    f.weights[j] = w * factor;
+    squares += f.weights[j] * f.weights[j];
+  }
+  f.noise_gain = std::sqrt(squares);
+  f.valid = std::isfinite(f.noise_gain);
 }
 
-WindowSums window_sums(const std::vector<TrackSample>& samples, std::int64_t t, std::int64_t lo, std::int64_t hi,
-                       double sigma) {
-  WindowSums w;
-  const double centre = 0.5 * static_cast<double>(lo + hi);
-  const auto from = std::lower_bound(samples.begin(), samples.end(), lo,
-                                     [](const TrackSample& s, std::int64_t f) { return s.frame < f; });
-  for (auto it = from; it != samples.end() && it->frame <= hi; ++it) {
-    if (!it->measured) continue;
-    const double tau = static_cast<double>(it->frame - t);
-    const double d = (static_cast<double>(it->frame) - centre) / sigma;
-    const double weight = std::exp(-0.5 * d * d);
-    double p = weight, p2 = weight * weight;
-    for (std::size_t k = 0; k < 5; ++k, p *= tau, p2 *= tau) {
-      w.s[k] += p;
-      w.s2[k] += p2;
-      if (k < 3) w.x[k] += p * it->x, w.y[k] += p * it->y;
+// The points a polynomial of the given degree needs in a window of half-width half: d + 3
+// when the window is chosen, so that it is not led by the noise; with a fixed window, a
+// parabola needs five, or one less than the window's frames when that is less, and never
+// fewer than three; a line two.
+int points_needed(int degree, std::int64_t half, bool fixed) {
+  if (degree == 1) return 2;
+  if (fixed) return static_cast<int>(std::clamp<std::int64_t>(2 * half, 3, 5));
+  return degree + 3;
+}
+
+}  // namespace
+
+// A window of frames lo..hi about frame t, with the samples first..end - 1 in it.
+struct LocalMotion::Window {
+  std::int64_t t = 0, lo = 0, hi = 0;
+  std::size_t first = 0, end = 0;
+  int points = 0;         // measured
+  bool complete = false;  // a measured point in every frame
+  bool covers = false;    // every measured frame of the trajectory
+};
+
+class LocalMotion::Trajectory {
+ public:
+  explicit Trajectory(const std::vector<TrackSample>& s) : s_(s), measured_before_(s.size() + 1, 0) {
+    for (std::size_t i = 0; i < s.size(); ++i) measured_before_[i + 1] = measured_before_[i] + (s[i].measured ? 1 : 0);
+    for (const TrackSample& p : s)
+      if (p.measured) f0_ = std::min(f0_, p.frame), f1_ = std::max(f1_, p.frame);
+  }
+  bool empty() const { return measured_before_.back() == 0; }
+  const std::vector<TrackSample>& samples() const { return s_; }
+
+  // The window of half-width half about frame t, slid inwards to stay within the measured
+  // frames.
+  Window window(std::int64_t t, std::int64_t half) const {
+    Window w{t, t - half, t + half};
+    if (w.lo < f0_) w.lo = f0_, w.hi = std::min(f1_, f0_ + 2 * half);
+    if (w.hi > f1_) w.hi = f1_, w.lo = std::max(f0_, f1_ - 2 * half);
+    const auto by_frame = [](const TrackSample& p, std::int64_t f) { return p.frame < f; };
+    w.first = static_cast<std::size_t>(std::lower_bound(s_.begin(), s_.end(), w.lo, by_frame) - s_.begin());
+    w.end = static_cast<std::size_t>(std::lower_bound(s_.begin(), s_.end(), w.hi + 1, by_frame) - s_.begin());
+    w.points = measured_before_[w.end] - measured_before_[w.first];
+    w.complete = w.points == w.hi - w.lo + 1;
+    w.covers = w.hi - w.lo >= f1_ - f0_;
+    return w;
+  }
+
+ private:
+  const std::vector<TrackSample>& s_;
+  std::vector<int> measured_before_;
+  std::int64_t f0_ = std::numeric_limits<std::int64_t>::max(), f1_ = std::numeric_limits<std::int64_t>::min();
+};
+
+const LocalMotion::Filter& LocalMotion::filter(const Trajectory& t, const Window& w, int degree, int derivative) {
+  const double half = std::max(1.0, 0.5 * static_cast<double>(w.hi - w.lo));
+  const auto measured_taus = [&] {
+    taus_.clear();
+    for (std::size_t i = w.first; i < w.end; ++i)
+      if (t.samples()[i].measured) taus_.push_back(static_cast<double>(t.samples()[i].frame - w.t));
+  };
+  if (!w.complete) {
+    measured_taus();
+    fit_weights(taus_, half, degree, derivative, scratch_);
+    return scratch_;
+  }
+  // a window without a gap is known by its shape: its frames before and after the point
+  const auto before = static_cast<std::uint64_t>(w.t - w.lo), after = static_cast<std::uint64_t>(w.hi - w.t);
+  const std::uint64_t key = (((before << 24 | after) << 4 | static_cast<std::uint64_t>(degree)) << 2) |
+                            static_cast<std::uint64_t>(derivative);
+  auto [it, added] = fixed_.try_emplace(key);
+  if (added) {
+    measured_taus();
+    fit_weights(taus_, half, degree, derivative, it->second);
+  }
+  return it->second;
+}
+
+namespace {
+
+// What one choice of window gave: the estimate of a derivative in x and y, and the frames
+// of the window.
+struct Choice {
+  bool found = false;
+  double x = 0.0, y = 0.0;
+  std::int32_t frames = 0;
+};
+
+}  // namespace
+
+void LocalMotion::estimate_piece(const std::vector<TrackSample>& samples, std::int32_t window,
+                                 std::vector<LocalEstimate>& out, double run_noise) {
+  out.assign(samples.size(), LocalEstimate{});
+  const Trajectory trajectory(samples);
+  if (trajectory.empty()) return;
+  const double own_noise = measured_position_noise(samples);
+  const double noise = own_noise > 0.0 ? own_noise : run_noise > 0.0 && std::isfinite(run_noise) ? run_noise : 0.0;
+  if (window <= 0 && !(noise > 0.0)) window = kDefaultVelocityWindow;
+  const bool fixed = window > 0;
+  const std::array<std::int64_t, 1> fixed_half{std::max(window, kMinVelocityWindow) / 2};
+  const std::array<int, 1> parabola{2};
+  const std::span<const std::int64_t> halves = fixed ? std::span<const std::int64_t>(fixed_half) : kLocalHalfWidths;
+
+  // The intersection of confidence intervals over the candidates of the given degrees.
+  const auto choose = [&](std::int64_t t, std::span<const int> degrees, int derivative, int lowest) {
+    Choice best;
+    double best_gain = std::numeric_limits<double>::infinity();
+    double x_lo = -best_gain, x_hi = best_gain, y_lo = -best_gain, y_hi = best_gain;
+    for (const int d : degrees)
+      for (const std::int64_t half : halves) {
+        const Window w = trajectory.window(t, half);
+        int degree = d;
+        while (degree > lowest && w.points < points_needed(degree, half, fixed)) --degree;
+        if (w.points >= points_needed(degree, half, fixed)) {
+          const Filter& f = filter(trajectory, w, degree, derivative);
+          if (f.valid && f.noise_gain < 0.999 * best_gain) {
+            double x = 0.0, y = 0.0;
+            std::size_t j = 0;
+            for (std::size_t i = w.first; i < w.end; ++i)
+              if (samples[i].measured) x += f.weights[j] * samples[i].x, y += f.weights[j] * samples[i].y, ++j;
+            const double e = kAgreement * noise * f.noise_gain;
+            const double nx_lo = std::max(x_lo, x - e), nx_hi = std::min(x_hi, x + e);
+            const double ny_lo = std::max(y_lo, y - e), ny_hi = std::min(y_hi, y + e);
+            if (std::isfinite(x) && std::isfinite(y)) {
+              if (best.found && (nx_lo > nx_hi || ny_lo > ny_hi)) return best;
+              x_lo = nx_lo, x_hi = nx_hi, y_lo = ny_lo, y_hi = ny_hi;
+              best = {true, x, y, static_cast<std::int32_t>(w.hi - w.lo + 1)};
+              best_gain = f.noise_gain;
+            }
+          }
+        }
+        if (w.covers) break;  // wider windows hold the same points
+      }
+    return best;
+  };
+
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const std::int64_t t = samples[i].frame;
+    LocalEstimate& e = out[i];
+    const Choice v = choose(t, fixed ? std::span<const int>(parabola) : kVelocityDegrees, 1, 1);
+    if (!v.found) continue;
+    e.has_velocity = true, e.u = v.x, e.v = v.y, e.window = v.frames;
+    const Choice a = choose(t, fixed ? std::span<const int>(parabola) : kAccelerationDegrees, 2, 2);
+    if (a.found) e.has_acceleration = true, e.ax = a.x, e.ay = a.y;
+  }
+}
+
+void LocalMotion::estimate(const std::vector<TrackSample>& samples, std::int32_t window,
+                           std::vector<LocalEstimate>& out, double run_noise) {
+  out.assign(samples.size(), LocalEstimate{});
+  const double own_noise = measured_position_noise(samples);
+  const double measured = run_noise > 0.0 && std::isfinite(run_noise) ? run_noise : own_noise;
+  const double noise = measured > 0.0 ? std::max(measured, kGateNoiseFloor) : 0.0;
+  // the pieces between breaks: samples begin..end - 1, with their measured points
+  struct Piece {
+    std::size_t begin, end, measured;
+  };
+  std::vector<Piece> pieces{{0, 0, 0}};
+  support_.clear();
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const TrackSample& s = samples[i];
+    if (s.measured && noise > 0.0 && support_.size() >= 3) {
+      const int degree = support_.size() >= kPredictorFewest ? 3 : 2;
+      const PositionPrediction p = predict_position(support_, s.frame, degree);
+      const double gate = kBreakGate * noise * std::sqrt(1.0 + p.gain * p.gain);
+      if (p.valid && !(std::hypot(s.x - p.x, s.y - p.y) <= gate)) {
+        pieces.back().end = i;
+        pieces.push_back({i, i, 0});
+        support_.clear();
+      }
     }
-    ++w.points;
+    if (s.measured) {
+      support_.push_back(s);
+      if (support_.size() > kPredictorPoints) support_.erase(support_.begin());
+      ++pieces.back().measured;
+    }
   }
-  return w;
+  pieces.back().end = samples.size();
+  if (pieces.size() == 1) return estimate_piece(samples, window, out, run_noise);
+  for (const Piece& p : pieces) {
+    if (p.measured < kPredictorFewest) continue;
+    piece_.assign(samples.begin() + static_cast<std::ptrdiff_t>(p.begin),
+                  samples.begin() + static_cast<std::ptrdiff_t>(p.end));
+    estimate_piece(piece_, window, piece_out_, run_noise);
+    std::copy(piece_out_.begin(), piece_out_.end(), out.begin() + static_cast<std::ptrdiff_t>(p.begin));
+  }
 }
 
-// The fit of the window of half-width half about frame t, slid inwards to stay within
-// the measured frames f0..f1; a line when line_only.
-WindowFit fit_window(const std::vector<TrackSample>& samples, std::int64_t t, std::int64_t half, std::int64_t f0,
-                     std::int64_t f1, bool line_only) {
-  std::int64_t lo = t - half, hi = t + half;
-  if (lo < f0) lo = f0, hi = std::min(f1, f0 + 2 * half);
-  if (hi > f1) hi = f1, lo = std::max(f0, f1 - 2 * half);
-  const WindowSums w = window_sums(samples, t, lo, hi, static_cast<double>(2 * half + 1) / 4.0);
-  WindowFit f;
-  if (w.points < 2) return f;
-  const bool quadratic = !line_only && w.points >= quadratic_points(half);
-  std::array<double, 3> bx{}, by{}, c{};
-  if (!coefficients(w, w.x, quadratic, bx) || !coefficients(w, w.y, quadratic, by) ||
-      !coefficients(w, {0.0, 1.0, 0.0}, quadratic, c))
-    return f;
-  // c is the row of the inverse normal matrix that gives the slope
-  const auto& s2 = w.s2;
-  f.slope_variance = c[0] * c[0] * s2[0] + 2.0 * c[0] * c[1] * s2[1] + c[1] * c[1] * s2[2] +
-                     2.0 * c[2] * (c[0] * s2[2] + c[1] * s2[3]) + c[2] * c[2] * s2[4];
-  f.u = bx[1], f.v = by[1], f.ax = 2.0 * bx[2], f.ay = 2.0 * by[2];
-  f.velocity = std::isfinite(f.u) && std::isfinite(f.v);
-  f.acceleration = quadratic && f.velocity && std::isfinite(f.ax) && std::isfinite(f.ay);
-  return f;
+PositionPrediction predict_position(const std::vector<TrackSample>& points, std::int64_t at, int degree) {
+  const int n = degree + 1;
+  PositionPrediction p;
+  std::size_t count = 0;
+  double span = 1.0;
+  for (const TrackSample& s : points)
+    if (s.measured) ++count, span = std::max(span, std::fabs(static_cast<double>(s.frame - at)));
+  if (degree < 0 || degree > 3 || count < static_cast<std::size_t>(n)) return p;
+  std::array<double, 2 * kMaxDegree + 1> sums{};
+  for (const TrackSample& s : points) {
+    if (!s.measured) continue;
+    double q = 1.0;
+    for (int k = 0; k <= 2 * degree; ++k, q *= static_cast<double>(s.frame - at) / span) sums[static_cast<std::size_t>(k)] += q;
+  }
+  // the weights that give the polynomial's value at tau = 0: the first row of the inverse
+  Matrix a{};
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) a[r][c] = sums[static_cast<std::size_t>(r + c)];
+    a[r][n] = r == 0 ? 1.0 : 0.0;
+  }
+  std::array<double, kMaxDegree + 1> z{};
+  if (!solve(a, n, z)) return p;
+  double squares = 0.0;
+  for (const TrackSample& s : points) {
+    if (!s.measured) continue;
+    double q = 1.0, w = 0.0;
+    for (int m = 0; m < n; ++m, q *= static_cast<double>(s.frame - at) / span) w += z[static_cast<std::size_t>(m)] * q;
+    p.x += w * s.x, p.y += w * s.y, squares += w * w;
+  }
+  p.gain = std::sqrt(squares);
+  p.valid = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.gain);
+  return p;
 }
 
-// The standard deviation of the positions' noise, from the third differences of runs of
-// four measured points in successive frames (each 20 times the noise's variance, the
-// paths' own third derivative aside); 0 when there are too few.
-double position_noise(const std::vector<TrackSample>& samples) {
+void estimate_local_motion(const std::vector<TrackSample>& samples, std::int32_t window,
+                           std::vector<LocalEstimate>& out, double run_noise) {
+  LocalMotion().estimate(samples, window, out, run_noise);
+}
+
+double measured_position_noise(const std::vector<TrackSample>& samples) {
   std::vector<double> squares;
   for (std::size_t i = 3; i < samples.size(); ++i) {
     const TrackSample *a = &samples[i - 3], *b = &samples[i - 2], *c = &samples[i - 1], *d = &samples[i];
@@ -131,50 +315,9 @@ double position_noise(const std::vector<TrackSample>& samples) {
   if (squares.size() < kNoiseDifferences) return 0.0;
   auto mid = squares.begin() + static_cast<std::ptrdiff_t>(squares.size() / 2);
   std::nth_element(squares.begin(), mid, squares.end());
-  return std::sqrt(*mid / (20.0 * 0.6931));  // ln 2: the median of half a chi-square of two degrees
-}
-
-}  // namespace
-
-void estimate_local_motion(const std::vector<TrackSample>& samples, std::int32_t window,
-                           std::vector<LocalEstimate>& out, double run_noise) {
-  out.assign(samples.size(), LocalEstimate{});
-  const auto first = std::find_if(samples.begin(), samples.end(), [](const TrackSample& s) { return s.measured; });
-  if (first == samples.end()) return;
-  const auto last = std::find_if(samples.rbegin(), samples.rend(), [](const TrackSample& s) { return s.measured; });
-  const std::int64_t f0 = first->frame, f1 = last->frame;
-  const std::int64_t half = std::max(window, kMinVelocityWindow) / 2;
-  const double own_noise = position_noise(samples);
-  const double noise = own_noise > 0.0 ? own_noise : run_noise;
-  // fits[0]: the parabola of the window; fits[k], k >= 1: a line over 2^(k-1) windows
-  std::array<WindowFit, kWidenings + 2> fits;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const std::int64_t t = samples[i].frame;
-    fits[0] = fit_window(samples, t, half, f0, f1, false);
-    LocalEstimate& e = out[i];
-    e.has_velocity = fits[0].velocity;
-    e.has_acceleration = fits[0].acceleration;
-    e.u = fits[0].u, e.v = fits[0].v, e.ax = fits[0].ax, e.ay = fits[0].ay;
-    if (!e.has_velocity || !(noise > 0.0)) continue;
-    for (std::size_t k = 1; k < fits.size() && (k == 1 || (half << (k - 1)) <= f1 - f0); ++k) {
-      fits[k] = fit_window(samples, t, half << (k - 1), f0, f1, true);
-      bool agrees = fits[k].velocity;
-      for (std::size_t j = 0; j < k && agrees; ++j) {
-        const double allowed = kAgreement * noise * std::sqrt(fits[j].slope_variance);
-        agrees = std::fabs(fits[k].u - fits[j].u) <= allowed && std::fabs(fits[k].v - fits[j].v) <= allowed;
-      }
-      if (!agrees) break;
-      e.u = fits[k].u, e.v = fits[k].v;
-    }
-  }
-}
-
-std::int32_t suggested_velocity_window(double noise_px) {
-  if (!(noise_px > 0.0) || !std::isfinite(noise_px)) return kMinVelocityWindow;
-  const double w = static_cast<double>(kDefaultVelocityWindow) * std::pow(noise_px / 0.1, 2.0 / 7.0);
-  const double clamped = std::clamp(w, static_cast<double>(kMinVelocityWindow), 101.0);
-  const auto n = static_cast<std::int32_t>(std::lround(clamped));
-  return n % 2 == 1 ? n : n + 1;
+  // each third difference is 20 times the noise's variance (the paths' own third
+  // derivative aside); ln 2: the median of half a chi-square of two degrees
+  return std::sqrt(*mid / (20.0 * 0.6931));
 }
 
 }  // namespace trajid

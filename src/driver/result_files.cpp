@@ -124,18 +124,15 @@ void ResultFiles::start(const RunConfig& config, const Params& par, const Centro
                         const AnalysisWork& analysis, const TrajectoryAverages& averages, float suspect_step,
                         const std::string& caption, std::vector<RealTrajectoryConsumer*>& consumers) {
   if (asked_for(config, &ResultFileKind::needs_velocities)) {
-    // the noise of the positions, measured as --suggest measures it, sets the window
-    // unless the options give one
+    // the noise of the positions, measured as --suggest measures it, sets the windows
+    // unless the options fix one; the paths are followed on beyond the trajectories' ends
     double noise = 0.0;
     if (centroids.total_no_centroids > 0) {
       const auto n = static_cast<std::size_t>(centroids.total_no_centroids);
       noise = measure_position_noise(
           {{&centroids.x(1), n}, {&centroids.y(1), n}, {&centroids.frame_of_centroid(1), n}}, par);
     }
-    const std::int32_t window = config.velocity_window > 0 ? config.velocity_window
-                                : noise > 0.0                ? suggested_velocity_window(noise)
-                                                             : kDefaultVelocityWindow;
-    velocities_ = std::make_unique<TrajectoryVelocities>(par, window, noise);
+    velocities_ = std::make_unique<TrajectoryVelocities>(par, config.velocity_window, noise, &centroids);
     consumers.push_back(velocities_.get());
   }
   if (asked_for(config, &ResultFileKind::needs_field)) {

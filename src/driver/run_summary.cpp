@@ -189,8 +189,10 @@ void write_run_summary(RunState& run, int status, const std::string& message) {
       {"exit", {{"status", status}, {"message", message}}},
   };
   if (const TrajectoryVelocities* v = run.results.velocities())
-    summary["local_velocities"] = {{"window_frames", v->window()},
-                                   {"window_from", c.velocity_window > 0 ? "option" : "noise"},
+    summary["local_velocities"] = {{"window_frames", v->window() > 0 ? v->window() : v->median_window()},
+                                   {"window_from", v->window() > 0           ? "option"
+                                                   : v->run_noise() > 0.0 ? "noise"
+                                                                          : "default"},
                                    {"position_noise_px", v->run_noise()}};
   out.text(summary.dump(2));
   out.commit();  // it describes a failed run as well

@@ -1,0 +1,75 @@
+#include "analysis/path_extension.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace trajid {
+
+PathExtension::PathExtension(const CentroidTable& centroids) : centroids_(centroids) {
+  const std::int32_t total = centroids.total_no_centroids;
+  grid_.clear(total);
+  std::vector<Point> points;
+  // the list is ordered by frame: each run of equal frame numbers is one frame
+  for (std::int32_t first = 1; first <= total;) {
+    std::int32_t last = first;
+    while (last < total && centroids.frame_of_centroid(last + 1) == centroids.frame_of_centroid(first)) ++last;
+    points.clear();
+    for (std::int32_t c = first; c <= last; ++c) points.push_back(centroids.point(c));
+    grid_.add_frame(first, points);
+    first_of_frame_.emplace_back(centroids.frame_of_centroid(first), first);
+    first = last + 1;
+  }
+}
+
+const CentroidGrid::Frame* PathExtension::frame(std::int64_t t) const {
+  const auto it = std::lower_bound(first_of_frame_.begin(), first_of_frame_.end(), std::make_pair(t, std::int32_t{0}));
+  if (it == first_of_frame_.end() || it->first != t) return nullptr;
+  return grid_.frame_from(it->second);
+}
+
+void PathExtension::follow(const std::vector<TrackSample>& samples, int direction, double noise,
+                           std::vector<TrackSample>& out) const {
+  out.clear();
+  if (samples.empty() || !(noise > 0.0) || !std::isfinite(noise)) return;
+  const TrackSample& end = direction > 0 ? samples.back() : samples.front();
+  if (!end.measured) return;
+  // the measured points nearest the end, the end first
+  std::vector<TrackSample> support;
+  for (std::size_t k = 0; k < samples.size() && support.size() < kPredictorPoints; ++k) {
+    const TrackSample& s = direction > 0 ? samples[samples.size() - 1 - k] : samples[k];
+    if (s.measured) support.push_back(s);
+  }
+  if (support.size() < kPredictorFewest) return;
+  std::int64_t t = end.frame;
+  for (int step = 0; step < kExtensionFrames; ++step) {
+    t += direction;
+    const CentroidGrid::Frame* g = frame(t);
+    if (!g) break;
+    const int degree = std::min(3, static_cast<int>(support.size()) - 3);
+    const PositionPrediction p = predict_position(support, t, degree);
+    if (!p.valid || !(std::fabs(p.x) < 1e30 && std::fabs(p.y) < 1e30)) break;  // beyond any float position
+    const double gate = kGate * std::max(noise, kGateNoiseFloor) * std::sqrt(1.0 + p.gain * p.gain);
+    std::int32_t found = 0, count = 0;
+    const Disc disc{{static_cast<float>(p.x), static_cast<float>(p.y)}, static_cast<float>(gate)};
+    grid_.visit(*g, disc, [&](const CentroidGrid::Entry& e) {
+      const double dx = static_cast<double>(e.x) - p.x, dy = static_cast<double>(e.y) - p.y;
+      if (dx * dx + dy * dy <= gate * gate) found = e.number, ++count;
+    });
+    if (count != 1) break;
+    const Point c = centroids_.point(found);
+    const TrackSample next{t, c.x, c.y, true};
+    out.push_back(next);
+    support.insert(support.begin(), next);
+    if (support.size() > kPredictorPoints) support.pop_back();
+  }
+  if (direction < 0) std::reverse(out.begin(), out.end());
+}
+
+void PathExtension::extend(const std::vector<TrackSample>& samples, double noise, std::vector<TrackSample>& before,
+                           std::vector<TrackSample>& after) const {
+  follow(samples, -1, noise, before);
+  follow(samples, +1, noise, after);
+}
+
+}  // namespace trajid
