@@ -33,12 +33,12 @@
 // Links the path does not lead to. Walking along the trajectory, each measured point is
 // compared with the position a cubic through the measured points before it predicts (over
 // at most kPredictorPoints of them; a parabola through fewer than kPredictorFewest, from
-// three): one
-// farther than kBreakGate standard deviations of their difference (the noise measured on
-// the run, or else on the trajectory, at least kGateNoiseFloor, and the prediction's own) starts a new piece, and
-// each piece is estimated on its own. A link to another particle or to clutter (a jump of
-// many times the noise) thus spoils no estimate across it; a piece of fewer than
-// kPredictorFewest measured points left between such links gets none.
+// three): one farther than kBreakGate standard deviations of their difference (the noise
+// measured on the run, or else on the trajectory, at least kGateNoiseFloor, and the
+// prediction's own) starts a new piece, and each piece is estimated on its own. A link to
+// another particle or to clutter (a jump of many times the noise) thus spoils no estimate
+// across it; a piece of fewer than kPredictorFewest measured points left between such
+// links gets none.
 //
 // Bridging (imaginary) points are extrapolations, not measurements: they weigh nothing,
 // and their frames are gaps in the data; they still receive an estimate of their own.

@@ -40,13 +40,13 @@ void PathExtension::follow(const std::vector<TrackSample>& samples, int directio
     const TrackSample& s = direction > 0 ? samples[samples.size() - 1 - k] : samples[k];
     if (s.measured) support.push_back(s);
   }
-  if (support.size() < kPredictorFewest) return;
+  if (support.size() < kFewestPoints) return;
   std::int64_t t = end.frame;
   for (int step = 0; step < kExtensionFrames; ++step) {
     t += direction;
     const CentroidGrid::Frame* g = frame(t);
     if (!g) break;
-    const int degree = std::min(3, static_cast<int>(support.size()) - 3);
+    const int degree = support.size() >= kPredictorFewest ? 3 : 2;
     const PositionPrediction p = predict_position(support, t, degree);
     if (!p.valid || !(std::fabs(p.x) < 1e30 && std::fabs(p.y) < 1e30)) break;  // beyond any float position
     const double gate = kGate * std::max(noise, kGateNoiseFloor) * std::sqrt(1.0 + p.gain * p.gain);

@@ -7,12 +7,13 @@
 // next frame, as the first point of another trajectory or as a free centroid.
 //
 // From each end, frame by frame: a cubic fitted to the last kPredictorPoints measured
-// points (a parabola or a line with fewer; at least kPredictorFewest) predicts the position in
-// the next frame; the path goes on to the one centroid of that frame within kGate standard
-// deviations of the difference between the prediction and a measured position (the noise
-// of the positions, at least kGateNoiseFloor, and the prediction's own), and stops where none or more than one is
-// there, at a frame without centroids, or after kExtensionFrames frames. Followed points
-// serve the estimate only; they are no points of the trajectory.
+// points (a parabola through fewer than kPredictorFewest; at least kFewestPoints) predicts
+// the position in the next frame; the path goes on to the one centroid of that frame within
+// kGate standard deviations of the difference between the prediction and a measured
+// position (the noise of the positions, at least kGateNoiseFloor, and the prediction's
+// own), and stops where none or more than one is there, at a frame without centroids, or
+// after kExtensionFrames frames. Followed points serve the estimate only; they are no
+// points of the trajectory.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@ namespace trajid {
 class PathExtension {
  public:
   static constexpr int kExtensionFrames = 20;
+  static constexpr std::size_t kFewestPoints = 4;
   static constexpr double kGate = 5.0;
 
   explicit PathExtension(const CentroidTable& centroids);
