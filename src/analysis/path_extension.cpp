@@ -7,19 +7,8 @@
 namespace trajid {
 
 PathExtension::PathExtension(const CentroidTable& centroids) : centroids_(centroids) {
-  const std::int32_t total = centroids.total_no_centroids;
-  grid_.clear(total);
-  std::vector<Point> points;
-  // the list is ordered by frame: each run of equal frame numbers is one frame
-  for (std::int32_t first = 1; first <= total;) {
-    std::int32_t last = first;
-    while (last < total && centroids.frame_of_centroid(last + 1) == centroids.frame_of_centroid(first)) ++last;
-    points.clear();
-    for (std::int32_t c = first; c <= last; ++c) points.push_back(centroids.point(c));
-    grid_.add_frame(first, points);
-    first_of_frame_.emplace_back(centroids.frame_of_centroid(first), first);
-    first = last + 1;
-  }
+  grid_.add_table(centroids,
+                  [&](std::int32_t frame, std::int32_t first) { first_of_frame_.emplace_back(frame, first); });
 }
 
 const CentroidGrid::Frame* PathExtension::frame(std::int64_t t) const {

@@ -3,8 +3,9 @@
 // lie within a disc are found without walking the whole frame. A frame's grid spans the
 // bounding box of its centroids with about two centroids to a cell; the cells hold the
 // centroids' coordinates beside their numbers (ascending within a cell), so that a visit
-// reads one run of memory per row of cells. The candidate scan of the search and the
-// chains of the parameter suggestion both look centroids up through it.
+// reads one run of memory per row of cells. The candidate scan of the search, the chains
+// of the parameter suggestion and the paths the local velocities follow beyond a
+// trajectory's ends all look centroids up through it.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -46,6 +47,11 @@ class CentroidGrid {
   // lie at points. Frames are added in ascending order of their numbers; a centroid with
   // a non-finite coordinate is in no cell, an empty frame adds nothing.
   void add_frame(std::int32_t first, std::span<const Point> points);
+  // Empties the grid and adds every frame of the centroid table, whose list is ordered by
+  // frame (each run of equal frame numbers is one frame); calls on_frame(frame number,
+  // first centroid) for each.
+  template <class F>
+  void add_table(const CentroidTable& centroids, F&& on_frame);
   // The frame whose first centroid is first; null when no frame starts there.
   const Frame* frame_from(std::int32_t first) const;
 
@@ -116,6 +122,22 @@ void CentroidGrid::for_cells(const Frame& g, double cx, double cy, double reach,
       if (begin[k] < end[k]) __builtin_prefetch(&entries_[begin[k]]);
     for (std::int32_t k = 0; k < rows; ++k)
       for (std::size_t i = begin[k]; i < end[k]; ++i) f(entries_[i]);
+  }
+}
+
+template <class F>
+void CentroidGrid::add_table(const CentroidTable& centroids, F&& on_frame) {
+  const std::int32_t total = centroids.total_no_centroids;
+  clear(total);
+  std::vector<Point> points;
+  for (std::int32_t first = 1; first <= total;) {
+    std::int32_t last = first;
+    while (last < total && centroids.frame_of_centroid(last + 1) == centroids.frame_of_centroid(first)) ++last;
+    points.clear();
+    for (std::int32_t c = first; c <= last; ++c) points.push_back(centroids.point(c));
+    add_frame(first, points);
+    on_frame(centroids.frame_of_centroid(first), first);
+    first = last + 1;
   }
 }
 

@@ -27,18 +27,9 @@ void CandidateScan::build(const CentroidTable& centroids, const FrameIndex& fram
   status_ = &status;
   literal_ = literal;
   const std::int32_t total_centroids = centroids.total_no_centroids;
-  grid_.clear(literal ? 0 : total_centroids);
+  grid_.clear();
   if (literal) return;
-  std::vector<Point> points;
-  // the list is ordered by frame: each run of equal frame numbers is one frame's range
-  for (std::int32_t first = 1; first <= total_centroids;) {
-    std::int32_t last = first;
-    while (last < total_centroids && centroids.frame_of_centroid(last + 1) == centroids.frame_of_centroid(first)) ++last;
-    points.clear();
-    for (std::int32_t c = first; c <= last; ++c) points.push_back(centroids.point(c));
-    grid_.add_frame(first, points);
-    first = last + 1;
-  }
+  grid_.add_table(centroids, [](std::int32_t, std::int32_t) {});
   for (std::int32_t c = 1; c <= total_centroids; ++c)
     if (status.claimed(c)) grid_.set_aside(c);
 }
