@@ -193,6 +193,71 @@ TEST(RecordingGenerator, FlowsCarryTheirTrueMotion) {
   EXPECT_THROW(recording::flow_named("whirl"), std::invalid_argument);
 }
 
+// The statistics of the diffusive and Ornstein-Uhlenbeck motions are those asked for: the
+// mean squared step of diffusion with drift is 4 D + |drift|^2 and its mean the drift; the
+// velocity's autocorrelation at lag k is exp(-k / T); locked positions gather at pixel
+// centres.
+TEST(RecordingGenerator, DiffusionVelocityProcessAndLocking) {
+  auto steps = [](const Recording& rec, auto use) {
+    std::map<int, const Centroid*> last;  // particle -> its detection in the frame before
+    for (const Centroid& c : rec.centroids) {
+      const auto it = last.find(c.particle);
+      if (it != last.end() && it->second->frame == c.frame - 1) use(*it->second, c);
+      last[c.particle] = &c;
+    }
+  };
+  Options o = small_recording(400, 60);
+  o.width = o.height = 4000;  // few particles leave
+  o.min_speed = o.max_speed = 0.0;
+  o.diffusion = 0.5;
+  o.drift_x = 1.0;
+  double sum_x = 0.0, sum_sq = 0.0;
+  int n = 0;
+  steps(recording::generate(o), [&](const Centroid& a, const Centroid& b) {
+    sum_x += b.x - a.x;
+    sum_sq += (b.x - a.x - 1.0) * (b.x - a.x - 1.0) + (b.y - a.y) * (b.y - a.y);
+    ++n;
+  });
+  ASSERT_GT(n, 20000);
+  EXPECT_NEAR(sum_x / n, 1.0, 0.02);
+  EXPECT_NEAR(sum_sq / n, 4.0 * o.diffusion, 0.05);
+
+  o = small_recording(400, 200);
+  o.width = o.height = 100000;
+  o.ou_time = 10.0;
+  o.ou_sd = 2.0;
+  std::map<int, std::vector<double>> u;  // particle -> its steps in x
+  steps(recording::generate(o), [&](const Centroid& a, const Centroid& b) { u[a.particle].push_back(b.x - a.x); });
+  for (const int lag : {1, 5, 10}) {
+    double c0 = 0.0, ck = 0.0;
+    for (const auto& [id, s] : u)
+      for (std::size_t i = 0; i + static_cast<std::size_t>(lag) < s.size(); ++i) {
+        c0 += s[i] * s[i];
+        ck += s[i] * s[i + static_cast<std::size_t>(lag)];
+      }
+    // a step is the mean of the velocities at its two ends: its correlation at lag k is
+    // a^k (1 + a) / (2 a), a = exp(-1 / T)
+    const double a = std::exp(-1.0 / o.ou_time);
+    EXPECT_NEAR(ck / c0, std::pow(a, lag) * (1.0 + a) / (2.0 * a), 0.02) << "lag " << lag;
+  }
+
+  o = small_recording(200, 20);
+  o.lock = 1.0;
+  int near_centre = 0, total = 0;
+  for (const Centroid& c : recording::generate(o).centroids) {
+    near_centre += std::fabs(c.x - std::floor(c.x) - 0.5) < 0.25;
+    ++total;
+  }
+  EXPECT_GT(near_centre, total * 7 / 10);  // 0.74 expected; half of them without locking
+
+  for (auto change : {+[](Options& b) { b.diffusion = -1.0; }, +[](Options& b) { b.lock = 1.5; },
+                      +[](Options& b) { b.ou_time = 5.0; }}) {
+    Options bad = small_recording();
+    change(bad);
+    EXPECT_THROW(recording::generate(bad), std::invalid_argument);
+  }
+}
+
 TEST(RecordingGenerator, ParameterFile) {
   const Recording rec = recording::generate(small_recording());
   recording::ParameterFile p = recording::ParameterFile::for_recording(rec);

@@ -39,6 +39,16 @@ const char kUsage[] =
     "  --noise A           positional noise, up to A pixels in x and y      (0)\n"
     "  --noise-sd S        Gaussian positional noise, standard deviation S  (0)\n"
     "                      pixels in x and y, on top of --noise\n"
+    "  --diffusion D       Brownian motion on top of the particle's own: a Gaussian\n"
+    "                      step of sqrt(2 D) pixels in x and in y every frame; with\n"
+    "                      --speed 0 0 purely diffusive (D: pixels^2 a frame) (0)\n"
+    "  --drift U V         a uniform drift added to every step, pixels a frame (0 0)\n"
+    "  --ou T S            Ornstein-Uhlenbeck velocities in place of --speed/--turn:\n"
+    "                      integral time T frames, standard deviation S pixels a frame\n"
+    "                      per component                                     (off)\n"
+    "  --lock L            pixel locking of the detected positions, 0 to 1: a\n"
+    "                      coordinate drawn towards the nearest pixel centre by\n"
+    "                      L / (2 pi) sin(2 pi (x - 0.5))                     (0)\n"
     "  --flow NAME         move the particles with a flow: solid-body, lamb-oseen,\n"
     "                      shear, oscillating (see tools/flows.h; scaled by --field and\n"
     "                      --speed) and write DIR/truth_velocities.txt: the true u, v\n"
@@ -159,6 +169,18 @@ int main(int argc, char** argv) {
       opt.noise = number<double>(value(1), "--noise"), take(1);
     } else if (a == "--noise-sd") {
       opt.noise_sd = number<double>(value(1), "--noise-sd"), take(1);
+    } else if (a == "--diffusion") {
+      opt.diffusion = number<double>(value(1), "--diffusion"), take(1);
+    } else if (a == "--drift") {
+      opt.drift_x = number<double>(value(1), "--drift");
+      opt.drift_y = number<double>(value(2), "--drift");
+      take(2);
+    } else if (a == "--ou") {
+      opt.ou_time = number<double>(value(1), "--ou");
+      opt.ou_sd = number<double>(value(2), "--ou");
+      take(2);
+    } else if (a == "--lock") {
+      opt.lock = number<double>(value(1), "--lock"), take(1);
     } else if (a == "--flow") {
       try {
         opt.flow = trajid::recording::flow_named(value(1));

@@ -45,6 +45,7 @@ struct Particle {
   double speed;    // pixels per frame
   double turn;     // radians per frame
   std::int32_t id;
+  double u = 0.0, v = 0.0;  // Ornstein-Uhlenbeck velocity, pixels per frame
   bool missed_last = false;
   // in a flow: where and when it came in, and its motion in the current frame
   double x_in = 0.0, y_in = 0.0, frame_in = 0.0;
@@ -60,6 +61,19 @@ FlowShape flow_shape(const Options& o) {
 double gaussian(Random& rnd) {
   const double a = 1.0 - rnd.unit(), b = rnd.unit();
   return std::sqrt(-2.0 * std::log(a)) * std::cos(2.0 * kPi * b);
+}
+
+// One frame of the Ornstein-Uhlenbeck velocity: exact for the exponential autocorrelation.
+void ou_step(const Options& o, Random& rnd, Particle& p) {
+  const double keep = std::exp(-1.0 / o.ou_time);
+  const double fresh = o.ou_sd * std::sqrt(1.0 - keep * keep);
+  p.u = keep * p.u + fresh * gaussian(rnd);
+  p.v = keep * p.v + fresh * gaussian(rnd);
+}
+
+// A coordinate drawn towards the nearest pixel centre.
+double locked(double x, double strength) {
+  return x - strength / (2.0 * kPi) * std::sin(2.0 * kPi * (x - 0.5));
 }
 
 // Particles wanted in frame f.
@@ -184,6 +198,11 @@ Recording generate(const Options& o) {
   if (!(o.miss_probability >= 0.0 && o.miss_probability < 1.0))
     throw std::invalid_argument("the miss probability must lie in [0, 1)");
   if (o.miss_run < 1) throw std::invalid_argument("a run of missed detections lasts at least one frame");
+  if (!(o.diffusion >= 0.0) || !(o.ou_sd >= 0.0) || !(o.ou_time >= 0.0) || !(o.lock >= 0.0 && o.lock <= 1.0) ||
+      !std::isfinite(o.drift_x) || !std::isfinite(o.drift_y))
+    throw std::invalid_argument("diffusion and the velocity process must not be negative, locking lies in [0, 1]");
+  if ((o.ou_time > 0.0) != (o.ou_sd > 0.0))
+    throw std::invalid_argument("an Ornstein-Uhlenbeck velocity needs both its integral time and its deviation");
   if (!known_centroid_layout(o.columns))
     throw std::invalid_argument("the centroid list has " + centroid_layout_counts() + " columns");
 
@@ -203,10 +222,24 @@ Recording generate(const Options& o) {
       std::erase_if(active, [&](const Particle& p) { return !inside(o, p.x, p.y); });
     } else if (f > 1) {
       for (Particle& p : active) {
-        if (o.acceleration != 0.0) p.speed *= 1.0 + o.acceleration;
-        p.heading += p.turn;
-        p.x += p.speed * std::cos(p.heading);
-        p.y += p.speed * std::sin(p.heading);
+        if (o.ou_time > 0.0) {
+          const double u0 = p.u, v0 = p.v;
+          ou_step(o, rnd, p);
+          p.x += 0.5 * (u0 + p.u);
+          p.y += 0.5 * (v0 + p.v);
+        } else {
+          if (o.acceleration != 0.0) p.speed *= 1.0 + o.acceleration;
+          p.heading += p.turn;
+          p.x += p.speed * std::cos(p.heading);
+          p.y += p.speed * std::sin(p.heading);
+        }
+        p.x += o.drift_x;
+        p.y += o.drift_y;
+        if (o.diffusion > 0.0) {
+          const double spread = std::sqrt(2.0 * o.diffusion);
+          p.x += spread * gaussian(rnd);
+          p.y += spread * gaussian(rnd);
+        }
       }
       std::erase_if(active, [&](const Particle& p) { return !inside(o, p.x, p.y); });
     }
@@ -216,6 +249,10 @@ Recording generate(const Options& o) {
     while (static_cast<std::int32_t>(active.size()) < want) {
       Particle p = f == 1 || o.flow != Flow::None ? anywhere(o, rnd) : entering(o, rnd);
       p.id = ++rec.particle_count;
+      if (o.ou_time > 0.0) {  // from the stationary distribution
+        p.u = o.ou_sd * gaussian(rnd);
+        p.v = o.ou_sd * gaussian(rnd);
+      }
       if (o.flow != Flow::None) {
         p.x_in = p.x, p.y_in = p.y, p.frame_in = f;
         p.now = flow_motion(flow_shape(o), p.x, p.y, f, f);
@@ -242,6 +279,10 @@ Recording generate(const Options& o) {
       if (o.noise_sd > 0.0) {
         x = std::clamp(x + o.noise_sd * gaussian(rnd), 0.0, o.width - 0.001);
         y = std::clamp(y + o.noise_sd * gaussian(rnd), 0.0, o.height - 0.001);
+      }
+      if (o.lock > 0.0) {
+        x = std::clamp(locked(x, o.lock), 0.0, o.width - 0.001);
+        y = std::clamp(locked(y, o.lock), 0.0, o.height - 0.001);
       }
       frame_centroids.push_back({f, x, y, p.id, p.now.u, p.now.v, p.now.ax, p.now.ay});
     }
@@ -401,7 +442,12 @@ ParameterFile ParameterFile::for_recording(const Recording& rec, double pixel_si
   const long long real_trajs =
       std::min(n_centroids / 2 + 1, std::max<long long>(4LL * rec.particle_count + 100, n_centroids / 20));
   const double diameter_pixels = std::round(std::sqrt(o.particle_area / 0.785375) * 10.0) / 10.0;
-  const double v_max = o.max_speed * 1.25 * metres_per_second;
+  // The largest step: the particles' own speed, the drift, and three standard deviations of
+  // a diffusive or Ornstein-Uhlenbeck step in the plane.
+  double largest_step = o.ou_time > 0.0 ? 3.0 * std::sqrt(2.0) * o.ou_sd : o.max_speed;
+  if (o.drift_x != 0.0 || o.drift_y != 0.0) largest_step += std::hypot(o.drift_x, o.drift_y);
+  if (o.diffusion > 0.0) largest_step += 3.0 * std::sqrt(4.0 * o.diffusion);
+  const double v_max = largest_step * 1.25 * metres_per_second;
 
   ParameterFile p;
   auto set = [&](const char* name, std::string value) { p.set(name, std::move(value)); };

@@ -41,6 +41,22 @@ struct Options {
   // Detected positions are off in x and in y by Gaussian noise of this standard deviation
   // (pixels), on top of the uniform noise. 0 draws no random numbers for it.
   double noise_sd = 0.0;
+  // Brownian motion: every frame each coordinate takes a Gaussian step of standard
+  // deviation sqrt(2 D) pixels, on top of the particle's own motion (with --speed 0 0 the
+  // motion is purely diffusive). D in pixels squared per frame; 0 draws no random numbers.
+  double diffusion = 0.0;
+  // A uniform drift added to every particle's step, pixels per frame along +x and +y.
+  double drift_x = 0.0, drift_y = 0.0;
+  // Velocities of an Ornstein-Uhlenbeck process in place of the speed and heading: each
+  // component has the standard deviation ou_sd (pixels per frame) and the exponential
+  // autocorrelation exp(-lag / ou_time) (ou_time: the integral time, frames). The step from
+  // one frame to the next is the mean of the velocities at both (so a velocity is the
+  // derivative of a path through the positions). 0 draws no random numbers.
+  double ou_time = 0.0, ou_sd = 0.0;
+  // Pixel locking: a detected coordinate is drawn towards the nearest pixel centre (k + 0.5)
+  // by lock / (2 pi) sin(2 pi (x - 0.5)): 0 leaves it, 1 makes the centres attract
+  // positions as a centroid over a few pixels does. Applied after the noise.
+  double lock = 0.0;
   // A flow moving every particle (see flows.h), scaled by the field and the speed range;
   // turn and acceleration are then unused, and particles that leave the field are
   // replaced by new ones anywhere in it (they come into the light sheet).
