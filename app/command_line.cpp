@@ -236,7 +236,7 @@ void add_run_options(CLI::App& app, RunConfig& c) {
          "The linker: tree (the default: the longest candidate of each starting centroid, first among equals) or "
          "refined (the smoothest of the longest, then trajectories joined across up to 3 missed frames)")
       ->option_text("NAME")
-      ->check(CLI::IsMember({"tree", "refined"}));
+      ->check(CLI::IsMember({"tree", "refined", "assignment"}));
   app.add_flag("--mdf-y-down", c.mdf_y_down, "Track files take y as read, for centroids measured from the top of the image");
 }
 

@@ -250,10 +250,49 @@ TEST_P(EveryLinker, ClutterIsLeftOut) {
   EXPECT_GE(s.recall(), 0.97);
 }
 
-INSTANTIATE_TEST_SUITE_P(Linkers, EveryLinker, testing::Values(LinkerKind::Tree, LinkerKind::Refined),
+INSTANTIATE_TEST_SUITE_P(Linkers, EveryLinker,
+                         testing::Values(LinkerKind::Tree, LinkerKind::Refined, LinkerKind::Assignment),
                          [](const testing::TestParamInfo<LinkerKind>& info) {
-                           return info.param == LinkerKind::Tree ? std::string("Tree") : std::string("Refined");
+                           return info.param == LinkerKind::Tree      ? std::string("Tree")
+                                  : info.param == LinkerKind::Refined ? std::string("Refined")
+                                                                      : std::string("Assignment");
                          });
+
+// Motion whose steps are comparable to the noise or carry no direction from one frame to
+// the next: the assignment linker measures it and follows each particle whole, where the
+// search's direction and acceleration tests cut it every few frames.
+TEST(AssignmentLinker, DiffusiveSlowAndDriftingMotion) {
+  struct Case {
+    const char* what;
+    void (*change)(recording::Options&);
+  };
+  const Case cases[] = {
+      {"Brownian, 1 pixel a step", [](recording::Options& o) { o.diffusion = 0.25; }},
+      {"drift and diffusion", [](recording::Options& o) { o.diffusion = 0.1, o.drift_x = 1.5, o.drift_y = 0.5; }},
+      {"slow against the noise", [](recording::Options& o) { o.min_speed = 0.2, o.max_speed = 1.0, o.noise_sd = 0.3; }},
+      {"as many noise detections as particles", [](recording::Options& o) { o.diffusion = 0.1, o.clutter = 150; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    recording::Options o;
+    o.particles = 150;
+    o.frames = 60;
+    o.width = 500;
+    o.height = 400;
+    o.min_speed = o.max_speed = 0.0;
+    o.noise_sd = 0.05;
+    o.seed = 31;
+    c.change(o);
+    const recording::Recording rec = recording::generate(o);
+    const Capture run = run_linker(rec, LinkerKind::Assignment);
+    expect_well_formed(run);
+    const Score s = score(rec, run);
+    EXPECT_GE(s.precision(), 0.995);
+    EXPECT_GE(s.recall(), 0.99);
+    // no particle is followed by two trajectories taking its detections by turns
+    EXPECT_GE(s.whole, s.particles * 8 / 10);
+  }
+}
 
 TEST(RefinedLinker, ClosesGapsOfSeveralMissedFrames) {
   // frames 15 to 17 missed: the tree search bridges one frame at most

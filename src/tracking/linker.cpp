@@ -1,8 +1,11 @@
 #include "tracking/linker.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 
 #include "common/fatal.h"
+#include "tracking/assignment_linker.h"
 #include "tracking/refined_linker.h"
 
 namespace trajid {
@@ -29,12 +32,35 @@ class Refined : public Linker {
   RefinedOptions options_;
 };
 
+class Assignment : public Linker {
+ public:
+  void link(const IdentificationInput& in, IdentificationStores&, TrajectorySink& sink,
+            const IdentificationFiles& files, bool) override {
+    AssignmentReport report;
+    run_assignment_linker(in, sink, files, AssignmentOptions{}, report);
+    if (std::getenv("TRAJID_ASSIGNMENT_REPORT")) {
+      const LinkModel& m = report.tracks.model;
+      std::fprintf(stderr,
+                   "pairs: spacing %.3f step95 %.3f step99 %.3f explained %.3f drift %.3f %.3f (%lld)\n"
+                   "model after %d passes: %s persistence %.3f steps %d sigma_track %.3f sigma_start %.3f drift "
+                   "cells %d mean %.3f %.3f noise %.3f step median %.3f links %lld; trajectories %lld\n",
+                   report.pairs.spacing, report.pairs.step95, report.pairs.step99, report.pairs.explained,
+                   report.pairs.drift.x, report.pairs.drift.y, static_cast<long long>(report.pairs.centroids),
+                   report.passes, report.motion.c_str(), m.persistence, m.velocity_steps, m.sigma_track,
+                   m.sigma_start, m.drift.cells(), m.drift.mean().x, m.drift.mean().y, report.tracks.noise,
+                   report.tracks.step_median, static_cast<long long>(report.tracks.links),
+                   static_cast<long long>(report.trajectories));
+    }
+  }
+};
+
 }  // namespace
 
 std::unique_ptr<Linker> make_linker(const LinkerChoice& choice) {
   switch (choice.kind) {
     case LinkerKind::Tree: return std::make_unique<TreeLinker>();
     case LinkerKind::Refined: return std::make_unique<Refined>(choice.refined);
+    case LinkerKind::Assignment: return std::make_unique<Assignment>();
   }
   fatal("internal error: unknown linker");
 }
@@ -42,6 +68,7 @@ std::unique_ptr<Linker> make_linker(const LinkerChoice& choice) {
 std::optional<LinkerKind> linker_kind(std::string_view name) {
   if (name == "tree") return LinkerKind::Tree;
   if (name == "refined") return LinkerKind::Refined;
+  if (name == "assignment") return LinkerKind::Assignment;
   return std::nullopt;
 }
 

@@ -16,6 +16,7 @@ namespace trajid {
 enum class LinkerKind {
   Tree,     // the tree search: the longest candidate of each progenitor, first among equals
   Refined,  // the tree search choosing the smoothest of the longest, then gap closing
+  Assignment,  // frame-to-frame assignment of least cost under the measured motion
 };
 
 // The components of the refined linker, each switchable (for a study of what each adds).

@@ -1,0 +1,109 @@
+#pragma once
+// The motion of a recording as the assignment linker measures it from the centroids alone:
+// how far particles move from frame to frame against how far apart they are, a drift
+// field, how much of a particle's next step its last steps predict, and how widely the
+// steps spread about that prediction.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "data/centroid_grid.h"
+#include "data/run_data.h"
+
+namespace trajid {
+
+// The mean step (pixels a frame) over the field, on a grid of square cells; a cell with
+// too few steps takes the mean of all.
+class DriftField {
+ public:
+  DriftField() = default;
+  // One value for the whole field.
+  explicit DriftField(Point mean) : mean_(mean) {}
+  // The mean of the steps (dx, dy between successive frames, at the position they start
+  // from) in cells of side `side` over [x0, x0 + side * nx) x [y0, ...); cells with fewer
+  // than min_steps keep the mean of all steps.
+  static DriftField measure(std::span<const Point> at, std::span<const Point> step, double side, std::int32_t min_steps);
+
+  Point at(Point p) const;
+  Point mean() const { return mean_; }
+  std::int32_t cells() const { return nx_ * ny_; }
+
+ private:
+  std::size_t cell_index(Point p) const;
+
+  Point mean_{0.0f, 0.0f};
+  double x0_ = 0.0, y0_ = 0.0, inv_side_ = 0.0;
+  std::int32_t nx_ = 0, ny_ = 0;
+  std::vector<Point> cell_;
+};
+
+// What the displacements between centroids of successive frames show, before anything is
+// linked: compared with the displacements between random points of the same density,
+// the excess of near pairs is the particles' own steps.
+struct PairMeasure {
+  double spacing = 0.0;     // median distance of a centroid to its nearest neighbour in its frame, px
+  double step95 = 0.0;      // radius about the drift holding 95 % of the excess pairs, px
+  double step99 = 0.0;      // ... 99 %
+  double explained = 0.0;   // excess pairs per centroid: the share that has a partner
+  Point drift{0.0f, 0.0f};  // the mean displacement of the excess pairs, px a frame
+  std::int64_t centroids = 0;  // centroids whose pairs were counted
+};
+
+// The frames of the analysed window, each in the grid, with its first centroid.
+struct WindowFrames {
+  const CentroidTable& centroids;
+  const FrameIndex& frames;
+  const CentroidGrid& grid;
+  std::int64_t first_frame = 0, last_frame = -1;
+
+  FrameRange range(std::int64_t t) const { return frames.range(t); }
+  const CentroidGrid::Frame* cells(std::int64_t t) const {
+    const FrameRange r = frames.range(t);
+    return r.empty() ? nullptr : grid.frame_from(r.first);
+  }
+};
+
+PairMeasure measure_pairs(const WindowFrames& window);
+
+// The model the assignment links a frame with.
+struct LinkModel {
+  DriftField drift;
+  // The prediction of a trajectory's next position: its last position plus the drift there
+  // plus persistence x (its velocity over its last `velocity_steps` steps - the drift).
+  double persistence = 0.0;
+  std::int32_t velocity_steps = 1;
+  double sigma_track = 1.0;  // per axis, the spread of a step about that prediction, px
+  // A trajectory with fewer steps than velocity_steps predicts from the steps it has: its
+  // persistence and spread for 1, 2, ... steps (the last entry for more).
+  static constexpr std::int32_t kStepCounts = 5;
+  std::array<double, kStepCounts> persistence_by_steps{}, sigma_by_steps{};
+  bool by_steps = false;  // false: persistence and sigma_track for any count
+  double sigma_start = 1.0;  // per axis, the spread of a first step about the drift, px
+  double gate = 4.0;         // a link reaches at most gate x sigma
+
+  // The persistence and spread of a prediction from `steps` steps (1 or more).
+  double persistence_for(std::int32_t steps) const {
+    return by_steps ? persistence_by_steps[static_cast<std::size_t>(std::clamp(steps, 1, kStepCounts) - 1)] : persistence;
+  }
+  double sigma_for(std::int32_t steps) const {
+    return by_steps ? sigma_by_steps[static_cast<std::size_t>(std::clamp(steps, 1, kStepCounts) - 1)] : sigma_track;
+  }
+};
+
+// What the links of a linking pass show, as the next pass's model.
+struct TrackMeasure {
+  LinkModel model;
+  double noise = 0.0;          // per axis, the positions' noise from third differences, px
+  double step_median = 0.0;    // median step, px a frame
+  std::int64_t links = 0;      // links the measure rests on
+};
+
+// Each track as the centroid numbers of its points (successive points in later frames,
+// not always the next one).
+TrackMeasure measure_tracks(const CentroidTable& centroids, const std::vector<std::vector<std::int32_t>>& tracks,
+                            const LinkModel& previous, double field_width, double field_height);
+
+}  // namespace trajid
