@@ -162,7 +162,7 @@ TEST(MotionModel, StepsDriftAndPersistenceFromTheCentroids) {
     EXPECT_NEAR(pairs.drift.y, 0.0, c.drift_tolerance);
     const TrackMeasure tracks =
         measure_tracks(run.harness.data().centroids, true_tracks(rec), LinkModel{}, c.o.width, c.o.height);
-    EXPECT_EQ(motion_kind(tracks.model.persistence), c.directed ? "directed" : "diffusive");
+    EXPECT_EQ(motion_kind(tracks.model.persistence()), c.directed ? "directed" : "diffusive");
     EXPECT_NEAR(tracks.model.drift.mean().x, c.drift_x, c.drift_tolerance);
   }
 }

@@ -24,34 +24,80 @@ struct Prediction {
   double sigma;  // per axis, px
 };
 
-// Where a trajectory whose last point is p, reached with the velocity v over its last
-// `steps` steps (0: none), is expected `ahead` frames later.
-Prediction predict_from(const LinkModel& model, Point p, std::int32_t steps, double vx, double vy, std::int64_t ahead) {
-  const Point d = model.drift.at(p);
-  double ux = d.x, uy = d.y, sigma = model.sigma_start, beta = 0.0;
-  if (steps > 0) {
-    beta = model.persistence_for(steps);
-    ux = d.x + beta * (vx - d.x);
-    uy = d.y + beta * (vy - d.y);
-    sigma = model.sigma_for(steps);
+// The last steps of a trajectory, most recent first, in pixels a frame (a step across
+// missed frames counts as one of its mean length).
+using RecentSteps = std::array<Point, LinkModel::kOrders>;
+
+// Where a trajectory whose last point is p and whose last `count` steps are `recent` is
+// expected `ahead` frames later: each step the drift plus the model's weighted sum of the
+// steps before (those predicted included) less the drift.
+Prediction predict_from(const LinkModel& model, Point p, const RecentSteps& recent, std::int32_t count,
+                        std::int64_t ahead) {
+  const std::int32_t j = model.steps_used(count);
+  std::array<double, LinkModel::kOrders> hx{}, hy{};  // departures from the drift, most recent first
+  for (std::int32_t i = 0; i < j; ++i) {
+    const Point d = model.drift.at(p);
+    hx[static_cast<std::size_t>(i)] = recent[static_cast<std::size_t>(i)].x - d.x;
+    hy[static_cast<std::size_t>(i)] = recent[static_cast<std::size_t>(i)].y - d.y;
   }
+  double x = p.x, y = p.y;
+  for (std::int64_t a = 0; a < ahead; ++a) {
+    const Point d = model.drift.at({static_cast<float>(x), static_cast<float>(y)});
+    double sx = 0.0, sy = 0.0;
+    if (j > 0) {
+      const auto& w = model.weights[static_cast<std::size_t>(j - 1)];
+      for (std::size_t i = 0; i < static_cast<std::size_t>(j); ++i) sx += w[i] * hx[i], sy += w[i] * hy[i];
+      for (std::size_t i = static_cast<std::size_t>(j) - 1; i > 0; --i) hx[i] = hx[i - 1], hy[i] = hy[i - 1];
+      hx[0] = sx, hy[0] = sy;
+    }
+    x += d.x + sx;
+    y += d.y + sy;
+  }
+  // the spread grows as a random walk's, and faster as far as steps carry on
   const auto a = static_cast<double>(ahead);
-  const double growth = a + beta * (a * a - a);
-  return {{static_cast<float>(p.x + a * ux), static_cast<float>(p.y + a * uy)}, sigma * std::sqrt(growth)};
+  const double growth = a + model.persistence(j) * (a * a - a);
+  return {{static_cast<float>(x), static_cast<float>(y)}, model.sigma(j) * std::sqrt(growth)};
 }
 
-// The velocity over the last (first) steps of a track, up to `steps` of them; returns the
-// steps it spans, 0 for a track of one point.
-std::int32_t track_velocity(const CentroidTable& centroids, const std::vector<std::int32_t>& track, bool at_end,
-                            std::int32_t steps, double& vx, double& vy) {
-  if (track.size() < 2) return 0;
-  const std::size_t n = std::min(track.size() - 1, static_cast<std::size_t>(steps));
-  const std::int32_t a = at_end ? track[track.size() - 1 - n] : track[0];
-  const std::int32_t b = at_end ? track.back() : track[n];
-  const double span = centroids.frame_of_centroid(b) - centroids.frame_of_centroid(a);
-  vx = (centroids.x(b) - centroids.x(a)) / span;
-  vy = (centroids.y(b) - centroids.y(a)) / span;
-  return static_cast<std::int32_t>(n);
+// The cost of a centroid at squared distance d2 from a prediction of spread sigma: less
+// the log-likelihood of the centroid where the prediction puts it, so that a link a
+// certain prediction makes outweighs one an uncertain prediction makes as close in its
+// own units (a trajectory keeps its centroid from a centroid that starts one).
+double link_cost(double d2, double sigma, const LinkModel& model) {
+  return 0.5 * d2 / (sigma * sigma) + 2.0 * std::log(sigma / model.sigma_track());
+}
+
+// Leaving a row unassigned costs as much as its costliest pair: every pair within the gate
+// gains, and a cheaper pair gains more.
+void fill_skips(std::span<const AssignmentPair> pairs, std::vector<double>& skip_row) {
+  double most = 0.0;
+  for (const AssignmentPair& p : pairs) most = std::max(most, p.cost);
+  std::fill(skip_row.begin(), skip_row.end(), most + 1e-6);
+}
+
+// The last steps of a track at its end, or, at its start, the first ones run backwards
+// (each negated, the first one most recent): the motion that predicts where it was before.
+// Returns how many (at most kOrders).
+std::int32_t track_steps(const CentroidTable& centroids, const std::vector<std::int32_t>& track, bool at_end,
+                         RecentSteps& out) {
+  const auto n = static_cast<std::int32_t>(std::min<std::size_t>(track.size() - 1, LinkModel::kOrders));
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::size_t k = at_end ? track.size() - 1 - static_cast<std::size_t>(i) : static_cast<std::size_t>(i) + 1;
+    const std::int32_t b = track[k], a = track[k - 1];
+    const double dt = centroids.frame_of_centroid(b) - centroids.frame_of_centroid(a);
+    const double sign = at_end ? 1.0 : -1.0;
+    out[static_cast<std::size_t>(i)] = {static_cast<float>(sign * (centroids.x(b) - centroids.x(a)) / dt),
+                                        static_cast<float>(sign * (centroids.y(b) - centroids.y(a)) / dt)};
+  }
+  return n;
+}
+
+// Where a track is expected `ahead` frames after its end (or before its start).
+Prediction predict_track(const LinkModel& model, const CentroidTable& centroids, const std::vector<std::int32_t>& track,
+                         bool at_end, std::int64_t ahead) {
+  RecentSteps recent{};
+  const std::int32_t count = track_steps(centroids, track, at_end, recent);
+  return predict_from(model, centroids.point(at_end ? track.back() : track.front()), recent, count, ahead);
 }
 
 // The pieces of trajectory that linking each frame to the next makes: prev[c] the
@@ -83,20 +129,17 @@ class FrameLinker {
       skip_row.assign(live.size(), 0.0);
       for (std::size_t i = 0; i < live.size(); ++i) {
         const std::int32_t c = live[i];
-        const std::int64_t ahead = t - centroids_.frame_of_centroid(c);
-        const Prediction p = predict(model, c, ahead);
-        const double missed = static_cast<double>(ahead - 1) * kMissCost;
-        skip_row[i] = 0.5 * model.gate * model.gate + missed;
+        const Prediction p = predict(model, c, t - centroids_.frame_of_centroid(c));
         if (!cells || !(p.sigma > 0.0)) continue;
         const double radius = model.gate * p.sigma;
-        const double inv = 1.0 / (p.sigma * p.sigma);
         w_.grid.visit(*cells, Disc{p.at, static_cast<float>(radius)}, [&](const CentroidGrid::Entry& e) {
           const double dx = static_cast<double>(e.x) - p.at.x, dy = static_cast<double>(e.y) - p.at.y;
           const double d2 = dx * dx + dy * dy;
           if (d2 >= radius * radius) return;
-          pairs.push_back({static_cast<std::int32_t>(i), e.number - r.first, 0.5 * d2 * inv + missed});
+          pairs.push_back({static_cast<std::int32_t>(i), e.number - r.first, link_cost(d2, p.sigma, model)});
         });
       }
+      fill_skips(pairs, skip_row);
       skip_col.assign(static_cast<std::size_t>(cols), 0.0);
       solver_.solve(static_cast<std::int32_t>(live.size()), cols, pairs, skip_row, skip_col);
       next_live.clear();
@@ -139,19 +182,16 @@ class FrameLinker {
  private:
   // Where centroid c's piece is expected `ahead` frames after c's frame.
   Prediction predict(const LinkModel& model, std::int32_t c, std::int64_t ahead) const {
-    const Point p = centroids_.point(c);
-    const std::int32_t points = points_[static_cast<std::size_t>(c)];
-    double vx = 0.0, vy = 0.0;
-    const std::int32_t steps = std::min(model.velocity_steps, points - 1);
-    if (steps > 0) {
-      std::int32_t back = c;
-      for (std::int32_t k = 0; k < steps; ++k) back = prev_[static_cast<std::size_t>(back)];
-      const Point q = centroids_.point(back);
-      const double span = centroids_.frame_of_centroid(c) - centroids_.frame_of_centroid(back);
-      vx = (p.x - q.x) / span;
-      vy = (p.y - q.y) / span;
+    RecentSteps recent{};
+    const std::int32_t count = std::min(points_[static_cast<std::size_t>(c)] - 1, LinkModel::kOrders);
+    for (std::int32_t i = 0, b = c; i < count; ++i) {
+      const std::int32_t a = prev_[static_cast<std::size_t>(b)];
+      const double dt = centroids_.frame_of_centroid(b) - centroids_.frame_of_centroid(a);
+      recent[static_cast<std::size_t>(i)] = {static_cast<float>((centroids_.x(b) - centroids_.x(a)) / dt),
+                                             static_cast<float>((centroids_.y(b) - centroids_.y(a)) / dt)};
+      b = a;
     }
-    return predict_from(model, p, steps, vx, vy, ahead);
+    return predict_from(model, centroids_.point(c), recent, count, ahead);
   }
 
   const WindowFrames& w_;
@@ -174,7 +214,6 @@ std::vector<std::vector<std::int32_t>> close_gaps(const CentroidTable& centroids
   // the starts in one grid, numbered from 1 in the order of their pieces (by frame)
   CentroidGrid starts;
   starts.clear(static_cast<std::int32_t>(pieces.size()));
-  std::vector<const CentroidGrid::Frame*> frame_of_start;  // by the frame's first start
   std::vector<std::int64_t> start_frame;                  // frames holding starts, ascending
   std::vector<std::int32_t> first_start;                  // their first start (from 1)
   std::vector<Point> points;
@@ -194,13 +233,10 @@ std::vector<std::vector<std::int32_t>> close_gaps(const CentroidTable& centroids
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const auto& end = pieces[i];
     const std::int64_t f = centroids.frame_of_centroid(end.back());
-    double vx = 0.0, vy = 0.0;
-    const std::int32_t moving = track_velocity(centroids, end, true, model.velocity_steps, vx, vy);
-    skip_row[i] = model.gate * model.gate + static_cast<double>(max_missed + 1) * kMissCost;
     auto at = std::lower_bound(start_frame.begin(), start_frame.end(), f + 1);
     for (; at != start_frame.end() && *at <= f + max_missed + 1; ++at) {
       const std::int64_t ahead = *at - f;
-      const Prediction p = predict_from(model, centroids.point(end.back()), moving, vx, vy, ahead);
+      const Prediction p = predict_track(model, centroids, end, true, ahead);
       const double radius = model.gate * p.sigma;
       const CentroidGrid::Frame* g = starts.frame_from(first_start[static_cast<std::size_t>(at - start_frame.begin())]);
       if (!g || !(radius > 0.0)) continue;
@@ -208,32 +244,29 @@ std::vector<std::vector<std::int32_t>> close_gaps(const CentroidTable& centroids
         const double dx = static_cast<double>(e.x) - p.at.x, dy = static_cast<double>(e.y) - p.at.y;
         const double d2 = dx * dx + dy * dy;
         if (d2 >= radius * radius) return;
-        double cost = 0.5 * d2 / (p.sigma * p.sigma);
+        double cost = link_cost(d2, p.sigma, model);
         const auto& start = pieces[static_cast<std::size_t>(e.number - 1)];
-        double bx = 0.0, by = 0.0;
-        if (const std::int32_t steps = track_velocity(centroids, start, false, model.velocity_steps, bx, by)) {
+        if (start.size() >= 2) {
           // the start's motion run backwards: the end lies where it predicts it
-          const Point s = centroids.point(start.front()), q = centroids.point(end.back());
-          const Point d = model.drift.at(s);
-          const double beta = model.persistence_for(steps);
-          const double ux = d.x + beta * (bx - d.x), uy = d.y + beta * (by - d.y);
-          const double a = static_cast<double>(ahead);
-          const double ex = s.x - a * ux - q.x, ey = s.y - a * uy - q.y;
-          const double back2 = ex * ex + ey * ey;
-          const double sigma_back = model.sigma_for(steps) * std::sqrt(a + beta * (a * a - a));
-          if (back2 >= model.gate * model.gate * sigma_back * sigma_back) return;
-          cost += 0.5 * back2 / (sigma_back * sigma_back);
+          const Prediction back = predict_track(model, centroids, start, false, ahead);
+          const Point q = centroids.point(end.back());
+          const double bx = static_cast<double>(q.x) - back.at.x, by = static_cast<double>(q.y) - back.at.y;
+          const double back2 = bx * bx + by * by;
+          if (back2 >= model.gate * model.gate * back.sigma * back.sigma) return;
+          cost += link_cost(back2, back.sigma, model);
           if (ahead > 1 && start.size() < 3 && end.size() < 3) return;  // across a gap, one side of 3 points
         } else if (end.size() < 3 && (end.size() < 2 || ahead > 1)) {
           // two single points say nothing of one particle's motion, nor one step across a gap
           return;
         } else {
-          cost += 0.5 * model.gate * model.gate * 0.5;  // no second opinion: half the range
+          // no second opinion: half the gate's reach at the start's spread
+          cost += 0.25 * model.gate * model.gate + 2.0 * std::log(model.sigma_start / model.sigma_track());
         }
         pairs.push_back({static_cast<std::int32_t>(i), e.number - 1, cost + static_cast<double>(ahead - 1) * kMissCost});
       });
     }
   }
+  fill_skips(pairs, skip_row);
   SparseAssignment solver;
   const auto n = static_cast<std::int32_t>(pieces.size());
   solver.solve(n, n, pairs, skip_row, skip_col);
@@ -264,9 +297,6 @@ void extend_tracks(const WindowFrames& w, CentroidGrid& free, std::vector<std::v
     if (track.size() < kExtended) continue;
     for (const bool at_end : {false, true}) {
       for (;;) {
-        double vx = 0.0, vy = 0.0;
-        const std::int32_t steps = track_velocity(centroids, track, at_end, model.velocity_steps, vx, vy);
-        if (steps == 0) break;
         const std::int32_t from = at_end ? track.back() : track.front();
         const std::int64_t f = centroids.frame_of_centroid(from);
         std::int32_t taken = 0;
@@ -275,9 +305,7 @@ void extend_tracks(const WindowFrames& w, CentroidGrid& free, std::vector<std::v
           if (t < w.first_frame || t > w.last_frame) break;
           const CentroidGrid::Frame* cells = w.cells(t);
           if (!cells) continue;
-          // backwards: the motion run in reverse
-          const Prediction p = at_end ? predict_from(model, centroids.point(from), steps, vx, vy, ahead)
-                                      : predict_from(model, centroids.point(from), steps, -vx, -vy, ahead);
+          const Prediction p = predict_track(model, centroids, track, at_end, ahead);
           const double radius = model.gate * p.sigma;
           std::int32_t found = 0, count = 0;
           free.visit(*cells, Disc{p.at, static_cast<float>(radius)}, [&](const CentroidGrid::Entry& e) {
@@ -307,8 +335,8 @@ LinkModel first_model(const PairMeasure& m) {
   model.drift = DriftField(m.drift);
   // a 2-D Gaussian holds 95 % within 2.45 sigma
   const double sigma = std::max(m.step95, 0.5) / 2.45;
-  model.sigma_start = model.sigma_track = sigma;
-  model.persistence = 0.0;
+  model.sigma_start = sigma;
+  model.order = 0;
   return model;
 }
 
@@ -358,13 +386,14 @@ void run_assignment_linker(const IdentificationInput& in, TrajectorySink& sink, 
     if (pass == kPasses) break;
     const TrackMeasure measured = measure_tracks(in.centroids, tracks, model, par.x_pixels, par.y_pixels);
     if (measured.links < 50) break;
-    const bool settled = pass > 1 && std::fabs(measured.model.sigma_track - model.sigma_track) < 0.05 * model.sigma_track &&
-                         std::fabs(measured.model.persistence - model.persistence) < 0.05;
+    const bool settled = pass > 1 && measured.model.order == model.order &&
+                         std::fabs(measured.model.sigma_track() - model.sigma_track()) < 0.05 * model.sigma_track() &&
+                         std::fabs(measured.model.persistence() - model.persistence()) < 0.05;
     report.tracks = measured;
     model = measured.model;
     if (settled) break;
   }
-  report.motion = motion_kind(model.persistence);
+  report.motion = motion_kind(model.persistence());
 
   // kept trajectories in the order they start, cut into pieces the store holds
   std::erase_if(tracks, [&](const std::vector<std::int32_t>& t) {

@@ -42,14 +42,19 @@ class Assignment : public Linker {
       const LinkModel& m = report.tracks.model;
       std::fprintf(stderr,
                    "pairs: spacing %.3f step95 %.3f step99 %.3f explained %.3f drift %.3f %.3f (%lld)\n"
-                   "model after %d passes: %s persistence %.3f steps %d sigma_track %.3f sigma_start %.3f drift "
+                   "model after %d passes: %s order %d persistence %.3f sigma_track %.3f sigma_start %.3f drift "
                    "cells %d mean %.3f %.3f noise %.3f step median %.3f links %lld; trajectories %lld\n",
                    report.pairs.spacing, report.pairs.step95, report.pairs.step99, report.pairs.explained,
                    report.pairs.drift.x, report.pairs.drift.y, static_cast<long long>(report.pairs.centroids),
-                   report.passes, report.motion.c_str(), m.persistence, m.velocity_steps, m.sigma_track,
+                   report.passes, report.motion.c_str(), m.order, m.persistence(), m.sigma_track(),
                    m.sigma_start, m.drift.cells(), m.drift.mean().x, m.drift.mean().y, report.tracks.noise,
                    report.tracks.step_median, static_cast<long long>(report.tracks.links),
                    static_cast<long long>(report.trajectories));
+      for (int j = 1; j <= m.order; ++j) {
+        std::fprintf(stderr, "  order %d sigma %.3f weights", j, m.sigma(j));
+        for (int i = 0; i < j; ++i) std::fprintf(stderr, " %.3f", m.weights[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i)]);
+        std::fprintf(stderr, "\n");
+      }
     }
   }
 };

@@ -37,6 +37,31 @@ double nearest_neighbour(const CentroidGrid& grid, const CentroidGrid::Frame& fr
   return INFINITY;
 }
 
+// The solution of the symmetric system N w = b of n unknowns (Gaussian elimination with
+// partial pivoting); empty when it is singular.
+std::vector<double> solve_normal(std::vector<double> a, std::vector<double> b, std::size_t n) {
+  for (std::size_t col = 0; col < n; ++col) {
+    std::size_t pivot = col;
+    for (std::size_t r = col + 1; r < n; ++r)
+      if (std::fabs(a[r * n + col]) > std::fabs(a[pivot * n + col])) pivot = r;
+    if (!(std::fabs(a[pivot * n + col]) > 1e-12)) return {};
+    for (std::size_t c = 0; c < n; ++c) std::swap(a[col * n + c], a[pivot * n + c]);
+    std::swap(b[col], b[pivot]);
+    for (std::size_t r = col + 1; r < n; ++r) {
+      const double f = a[r * n + col] / a[col * n + col];
+      for (std::size_t c = col; c < n; ++c) a[r * n + c] -= f * a[col * n + c];
+      b[r] -= f * b[col];
+    }
+  }
+  std::vector<double> w(n, 0.0);
+  for (std::size_t r = n; r-- > 0;) {
+    double v = b[r];
+    for (std::size_t c = r + 1; c < n; ++c) v -= a[r * n + c] * w[c];
+    w[r] = v / a[r * n + r];
+  }
+  return w;
+}
+
 // The box the centroids of frame t span.
 struct Box {
   double x_lo = INFINITY, x_hi = -INFINITY, y_lo = INFINITY, y_hi = -INFINITY;
@@ -285,43 +310,69 @@ TrackMeasure measure_tracks(const CentroidTable& centroids, const std::vector<st
   }
   out.model.sigma_start = std::sqrt(start_sq / (2.0 * static_cast<double>(at.size())));
 
-  // The prediction from the last m steps, m = 1 .. kStepCounts: the persistence that
-  // fits best and the spread left; the count that leaves the least is the model's.
-  double best_residual = INFINITY;
-  bool all_counts = true;
-  for (std::int32_t m = 1; m <= LinkModel::kStepCounts; ++m) {
-    double vv = 0.0, vs = 0.0, ss = 0.0;
-    std::int64_t n = 0;
-    for (const auto& track : tracks) {
-      for (std::size_t k = static_cast<std::size_t>(m); k + 1 < track.size(); ++k) {
-        const std::int32_t c = track[k], back = track[k - static_cast<std::size_t>(m)], next = track[k + 1];
-        const Point p = centroids.point(c), q = centroids.point(back), r = centroids.point(next);
-        const double span = centroids.frame_of_centroid(c) - centroids.frame_of_centroid(back);
-        const double ahead = centroids.frame_of_centroid(next) - centroids.frame_of_centroid(c);
-        const Point d = out.model.drift.at(p);
-        const double vx = (p.x - q.x) / span - d.x, vy = (p.y - q.y) / span - d.y;
-        const double sx = (r.x - p.x) / ahead - d.x, sy = (r.y - p.y) / ahead - d.y;
-        vv += vx * vx + vy * vy, vs += vx * sx + vy * sy, ss += sx * sx + sy * sy;
-        ++n;
-      }
-    }
-    if (n < 50 || !(vv > 0.0)) {
-      all_counts = false;
-      break;
-    }
-    const double beta = std::clamp(vs / vv, 0.0, 1.0);
-    const double residual = (ss - 2.0 * beta * vs + beta * beta * vv) / (2.0 * static_cast<double>(n));
-    const double sigma = std::min(std::sqrt(std::max(residual, 1e-6)), out.model.sigma_start);
-    out.model.persistence_by_steps[static_cast<std::size_t>(m - 1)] = beta;
-    out.model.sigma_by_steps[static_cast<std::size_t>(m - 1)] = sigma;
-    if (residual < best_residual) {
-      best_residual = residual;
-      out.model.persistence = beta;
-      out.model.velocity_steps = m;
-      out.model.sigma_track = sigma;
+  // The prediction from the last j steps, j = 1 .. kOrders: the weights that fit best by
+  // least squares (x and y alike) and the spread left. The model's order is the lowest whose
+  // spread is within 1 % of the least.
+  // Each step is taken less the drift where the predicted one starts, the history's as the
+  // prediction's, so that a motion that carries on whole does not feel the drift at all.
+  std::vector<std::vector<Point>> steps_of;  // per track, its steps
+  std::vector<std::vector<Point>> drift_of;  // the drift where each step starts
+  for (const auto& track : tracks) {
+    std::vector<Point>& st = steps_of.emplace_back();
+    std::vector<Point>& dr = drift_of.emplace_back();
+    for (std::size_t k = 0; k + 1 < track.size(); ++k) {
+      const Point a = centroids.point(track[k]), b = centroids.point(track[k + 1]);
+      const double dt = centroids.frame_of_centroid(track[k + 1]) - centroids.frame_of_centroid(track[k]);
+      st.push_back({static_cast<float>((b.x - a.x) / dt), static_cast<float>((b.y - a.y) / dt)});
+      dr.push_back(out.model.drift.at(a));
     }
   }
-  out.model.by_steps = all_counts;
+  out.model.order = 0;
+  double best = INFINITY;
+  std::array<double, LinkModel::kOrders> residuals{};
+  std::int32_t fitted = 0;
+  for (std::int32_t j = 1; j <= LinkModel::kOrders; ++j) {
+    const auto n = static_cast<std::size_t>(j);
+    std::vector<double> normal(n * n, 0.0), rhs(n, 0.0);
+    double target = 0.0;
+    std::int64_t rows = 0;
+    for (std::size_t t = 0; t < steps_of.size(); ++t)
+      for (std::size_t k = n; k < steps_of[t].size(); ++k) {
+        const std::vector<Point>& st = steps_of[t];
+        const Point d = drift_of[t][k];
+        for (int axis = 0; axis < 2; ++axis) {
+          auto comp = [&](std::size_t i) { return axis == 0 ? st[i].x - d.x : st[i].y - d.y; };
+          const double y = comp(k);
+          for (std::size_t a2 = 0; a2 < n; ++a2) {
+            const double fa = comp(k - 1 - a2);
+            rhs[a2] += fa * y;
+            for (std::size_t b2 = 0; b2 < n; ++b2) normal[a2 * n + b2] += fa * comp(k - 1 - b2);
+          }
+          target += y * y;
+        }
+        ++rows;
+      }
+    if (rows < 50) break;
+    std::vector<double> w = solve_normal(normal, rhs, n);
+    if (w.empty()) break;
+    // the residual: sum (y - w.f)^2 = yy - 2 w.rhs + w' N w
+    double r = target;
+    for (std::size_t a2 = 0; a2 < n; ++a2) {
+      r -= 2.0 * w[a2] * rhs[a2];
+      for (std::size_t b2 = 0; b2 < n; ++b2) r += w[a2] * normal[a2 * n + b2] * w[b2];
+    }
+    const double residual = std::max(r / (2.0 * static_cast<double>(rows)), 1e-6);
+    for (std::size_t i = 0; i < n; ++i) out.model.weights[n - 1][i] = w[i];
+    out.model.sigma_by_order[n - 1] = std::min(std::sqrt(residual), out.model.sigma_start);
+    residuals[n - 1] = residual;
+    best = std::min(best, residual);
+    fitted = j;
+  }
+  for (std::int32_t j = 1; j <= fitted; ++j)
+    if (residuals[static_cast<std::size_t>(j - 1)] <= 1.02 * best) {  // spread within 1 %
+      out.model.order = j;
+      break;
+    }
 
   // the positions' noise: third differences of points in successive frames hold 20 sigma^2
   double third = 0.0;

@@ -68,29 +68,35 @@ struct WindowFrames {
 
 PairMeasure measure_pairs(const WindowFrames& window);
 
-// The model the assignment links a frame with.
+// The model the assignment links a frame with. A trajectory's next step is predicted as
+// the drift where it is plus a weighted sum of its last steps' departures from the drift:
+// weights near (1) continue a steady motion, (2, -1) a turning or speeding one, smaller
+// ones average out the noise, and none at all is diffusion.
 struct LinkModel {
+  static constexpr std::int32_t kOrders = 5;  // last steps a prediction may use
   DriftField drift;
-  // The prediction of a trajectory's next position: its last position plus the drift there
-  // plus persistence x (its velocity over its last `velocity_steps` steps - the drift).
-  double persistence = 0.0;
-  std::int32_t velocity_steps = 1;
-  double sigma_track = 1.0;  // per axis, the spread of a step about that prediction, px
-  // A trajectory with fewer steps than velocity_steps predicts from the steps it has: its
-  // persistence and spread for 1, 2, ... steps (the last entry for more).
-  static constexpr std::int32_t kStepCounts = 5;
-  std::array<double, kStepCounts> persistence_by_steps{}, sigma_by_steps{};
-  bool by_steps = false;  // false: persistence and sigma_track for any count
-  double sigma_start = 1.0;  // per axis, the spread of a first step about the drift, px
+  std::int32_t order = 0;  // steps the prediction uses at most; 0: the drift alone
+  // weights[j - 1][i]: for a prediction from j steps, the weight of the (i + 1)-th last one
+  std::array<std::array<double, kOrders>, kOrders> weights{};
+  // per axis, the spread of a step about a prediction from j steps (j - 1)
+  std::array<double, kOrders> sigma_by_order{};
+  double sigma_start = 1.0;  // per axis, the spread of a step about the drift alone, px
   double gate = 4.0;         // a link reaches at most gate x sigma
 
-  // The persistence and spread of a prediction from `steps` steps (1 or more).
-  double persistence_for(std::int32_t steps) const {
-    return by_steps ? persistence_by_steps[static_cast<std::size_t>(std::clamp(steps, 1, kStepCounts) - 1)] : persistence;
+  // The steps a prediction uses for a trajectory that has made `steps` of them.
+  std::int32_t steps_used(std::int64_t steps) const {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(steps, 0, order));
   }
-  double sigma_for(std::int32_t steps) const {
-    return by_steps ? sigma_by_steps[static_cast<std::size_t>(std::clamp(steps, 1, kStepCounts) - 1)] : sigma_track;
+  // The spread of a step predicted from j steps (0: from the drift alone).
+  double sigma(std::int32_t j) const { return j == 0 ? sigma_start : sigma_by_order[static_cast<std::size_t>(j - 1)]; }
+  // How much of a step the steps before it carry on: the weights summed (0 to 1).
+  double persistence(std::int32_t j) const {
+    double sum = 0.0;
+    for (std::int32_t i = 0; i < j; ++i) sum += weights[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i)];
+    return std::clamp(sum, 0.0, 1.0);
   }
+  double persistence() const { return persistence(order); }
+  double sigma_track() const { return order == 0 ? sigma_start : sigma(order); }
 };
 
 // What the links of a linking pass show, as the next pass's model.
