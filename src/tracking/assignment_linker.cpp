@@ -32,17 +32,22 @@ using RecentSteps = std::array<Point, LinkModel::kOrders>;
 // expected `ahead` frames later: each step the drift plus the model's weighted sum of the
 // steps before (those predicted included) less the drift.
 Prediction predict_from(const LinkModel& model, Point p, const RecentSteps& recent, std::int32_t count,
-                        std::int64_t ahead) {
+                        std::int64_t ahead, bool backwards) {
   const std::int32_t j = model.steps_used(count);
+  const double sign = backwards ? -1.0 : 1.0;  // back in time the drift runs the other way
+  auto drift_at = [&](double x, double y) {
+    const Point d = model.drift.at({static_cast<float>(x), static_cast<float>(y)});
+    return Point{static_cast<float>(sign * d.x), static_cast<float>(sign * d.y)};
+  };
   std::array<double, LinkModel::kOrders> hx{}, hy{};  // departures from the drift, most recent first
+  const Point d0 = drift_at(p.x, p.y);
   for (std::int32_t i = 0; i < j; ++i) {
-    const Point d = model.drift.at(p);
-    hx[static_cast<std::size_t>(i)] = recent[static_cast<std::size_t>(i)].x - d.x;
-    hy[static_cast<std::size_t>(i)] = recent[static_cast<std::size_t>(i)].y - d.y;
+    hx[static_cast<std::size_t>(i)] = recent[static_cast<std::size_t>(i)].x - d0.x;
+    hy[static_cast<std::size_t>(i)] = recent[static_cast<std::size_t>(i)].y - d0.y;
   }
   double x = p.x, y = p.y;
   for (std::int64_t a = 0; a < ahead; ++a) {
-    const Point d = model.drift.at({static_cast<float>(x), static_cast<float>(y)});
+    const Point d = drift_at(x, y);
     double sx = 0.0, sy = 0.0;
     if (j > 0) {
       const auto& w = model.weights[static_cast<std::size_t>(j - 1)];
@@ -97,7 +102,7 @@ Prediction predict_track(const LinkModel& model, const CentroidTable& centroids,
                          bool at_end, std::int64_t ahead) {
   RecentSteps recent{};
   const std::int32_t count = track_steps(centroids, track, at_end, recent);
-  return predict_from(model, centroids.point(at_end ? track.back() : track.front()), recent, count, ahead);
+  return predict_from(model, centroids.point(at_end ? track.back() : track.front()), recent, count, ahead, !at_end);
 }
 
 // The pieces of trajectory that linking each frame to the next makes: prev[c] the
@@ -191,7 +196,7 @@ class FrameLinker {
                                              static_cast<float>((centroids_.y(b) - centroids_.y(a)) / dt)};
       b = a;
     }
-    return predict_from(model, centroids_.point(c), recent, count, ahead);
+    return predict_from(model, centroids_.point(c), recent, count, ahead, false);
   }
 
   const WindowFrames& w_;
