@@ -132,16 +132,21 @@ class FrameLinker {
       const std::int32_t cols = r.empty() ? 0 : r.last - r.first + 1;
       pairs.clear();
       skip_row.assign(live.size(), 0.0);
+      const CentroidGrid::Frame* after = w_.cells(t + 1);
       for (std::size_t i = 0; i < live.size(); ++i) {
         const std::int32_t c = live[i];
         const Prediction p = predict(model, c, t - centroids_.frame_of_centroid(c));
         if (!cells || !(p.sigma > 0.0)) continue;
         const double radius = model.gate * p.sigma;
+        // a first link is judged by the frame after it too: a centroid a step goes on from
+        const bool look_ahead = points_[static_cast<std::size_t>(c)] == 1 && model.order >= 1;
         w_.grid.visit(*cells, Disc{p.at, static_cast<float>(radius)}, [&](const CentroidGrid::Entry& e) {
           const double dx = static_cast<double>(e.x) - p.at.x, dy = static_cast<double>(e.y) - p.at.y;
           const double d2 = dx * dx + dy * dy;
           if (d2 >= radius * radius) return;
-          pairs.push_back({static_cast<std::int32_t>(i), e.number - r.first, link_cost(d2, p.sigma, model)});
+          double cost = link_cost(d2, p.sigma, model);
+          if (look_ahead) cost += going_on(model, centroids_.point(c), {e.x, e.y}, after);
+          pairs.push_back({static_cast<std::int32_t>(i), e.number - r.first, cost});
         });
       }
       fill_skips(pairs, skip_row);
@@ -185,6 +190,24 @@ class FrameLinker {
   }
 
  private:
+  // The cost of the best centroid of the next frame (cells) for a piece whose first step
+  // runs from a to b: the link its step predicts, or, when none lies within the gate, a
+  // link at the gate's edge.
+  double going_on(const LinkModel& model, Point a, Point b, const CentroidGrid::Frame* cells) const {
+    RecentSteps recent{};
+    recent[0] = {b.x - a.x, b.y - a.y};
+    const Prediction p = predict_from(model, b, recent, 1, 1, false);
+    const double radius = model.gate * p.sigma;
+    double best = 0.5 * model.gate * model.gate + 2.0 * std::log(p.sigma / model.sigma_track());
+    if (!cells) return best;
+    w_.grid.visit(*cells, Disc{p.at, static_cast<float>(radius)}, [&](const CentroidGrid::Entry& e) {
+      const double dx = static_cast<double>(e.x) - p.at.x, dy = static_cast<double>(e.y) - p.at.y;
+      const double d2 = dx * dx + dy * dy;
+      if (d2 < radius * radius) best = std::min(best, link_cost(d2, p.sigma, model));
+    });
+    return best;
+  }
+
   // Where centroid c's piece is expected `ahead` frames after c's frame.
   Prediction predict(const LinkModel& model, std::int32_t c, std::int64_t ahead) const {
     RecentSteps recent{};
@@ -237,6 +260,7 @@ std::vector<std::vector<std::int32_t>> close_gaps(const CentroidTable& centroids
   std::vector<double> skip_row(pieces.size()), skip_col(pieces.size(), 0.0);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const auto& end = pieces[i];
+    if (end.size() < 2) continue;  // a single point predicts nothing: it may only be joined on to
     const std::int64_t f = centroids.frame_of_centroid(end.back());
     auto at = std::lower_bound(start_frame.begin(), start_frame.end(), f + 1);
     for (; at != start_frame.end() && *at <= f + max_missed + 1; ++at) {
@@ -249,8 +273,11 @@ std::vector<std::vector<std::int32_t>> close_gaps(const CentroidTable& centroids
         const double dx = static_cast<double>(e.x) - p.at.x, dy = static_cast<double>(e.y) - p.at.y;
         const double d2 = dx * dx + dy * dy;
         if (d2 >= radius * radius) return;
-        double cost = link_cost(d2, p.sigma, model);
         const auto& start = pieces[static_cast<std::size_t>(e.number - 1)];
+        // a single step says little across a gap: one side has two steps or more
+        if (ahead > 1 && std::max(end.size(), start.size()) < 3) return;
+        const double forward = link_cost(d2, p.sigma, model);
+        double backward = forward;  // a single point predicts nothing back: as likely as forward
         if (start.size() >= 2) {
           // the start's motion run backwards: the end lies where it predicts it
           const Prediction back = predict_track(model, centroids, start, false, ahead);
@@ -258,15 +285,9 @@ std::vector<std::vector<std::int32_t>> close_gaps(const CentroidTable& centroids
           const double bx = static_cast<double>(q.x) - back.at.x, by = static_cast<double>(q.y) - back.at.y;
           const double back2 = bx * bx + by * by;
           if (back2 >= model.gate * model.gate * back.sigma * back.sigma) return;
-          cost += link_cost(back2, back.sigma, model);
-          if (ahead > 1 && start.size() < 3 && end.size() < 3) return;  // across a gap, one side of 3 points
-        } else if (end.size() < 3 && (end.size() < 2 || ahead > 1)) {
-          // two single points say nothing of one particle's motion, nor one step across a gap
-          return;
-        } else {
-          // no second opinion: half the gate's reach at the start's spread
-          cost += 0.25 * model.gate * model.gate + 2.0 * std::log(model.sigma_start / model.sigma_track());
+          backward = link_cost(back2, back.sigma, model);
         }
+        const double cost = forward + backward;
         pairs.push_back({static_cast<std::int32_t>(i), e.number - 1, cost + static_cast<double>(ahead - 1) * kMissCost});
       });
     }
@@ -298,8 +319,40 @@ void extend_tracks(const WindowFrames& w, CentroidGrid& free, std::vector<std::v
   const CentroidTable& centroids = w.centroids;
   for (auto& track : tracks)
     for (const std::int32_t c : track) free.set_aside(c);
+  // The one free centroid of frame t within the gate of a position, or 0.
+  auto unique_free = [&](std::int64_t t, Point at, double radius) {
+    const CentroidGrid::Frame* cells = w.cells(t);
+    std::int32_t found = 0, count = 0;
+    if (!cells || !(radius > 0.0)) return 0;
+    free.visit(*cells, Disc{at, static_cast<float>(radius)}, [&](const CentroidGrid::Entry& e) {
+      const double dx = static_cast<double>(e.x) - at.x, dy = static_cast<double>(e.y) - at.y;
+      if (dx * dx + dy * dy >= radius * radius) return;
+      found = e.number;
+      ++count;
+    });
+    return count == 1 ? found : 0;
+  };
   for (auto& track : tracks) {
     if (track.size() < kExtended) continue;
+    // the missed frames between two points: a free centroid on the line between them, within
+    // the spread of a step grown with the frames to the nearer side
+    std::vector<std::int32_t> filled;
+    for (std::size_t k = 0; k < track.size(); ++k) {
+      filled.push_back(track[k]);
+      if (k + 1 == track.size()) break;
+      const std::int64_t fa = centroids.frame_of_centroid(track[k]), fb = centroids.frame_of_centroid(track[k + 1]);
+      const Point a = centroids.point(track[k]), b = centroids.point(track[k + 1]);
+      for (std::int64_t t = fa + 1; t < fb; ++t) {
+        const double s = static_cast<double>(t - fa) / static_cast<double>(fb - fa);
+        const Point at{static_cast<float>(a.x + s * (b.x - a.x)), static_cast<float>(a.y + s * (b.y - a.y))};
+        const double sigma = model.sigma_track() * std::sqrt(1.0 + static_cast<double>(std::min(t - fa, fb - t)));
+        if (const std::int32_t c = unique_free(t, at, model.gate * sigma)) {
+          free.set_aside(c);
+          filled.push_back(c);
+        }
+      }
+    }
+    track.swap(filled);
     for (const bool at_end : {false, true}) {
       for (;;) {
         const std::int32_t from = at_end ? track.back() : track.front();
@@ -308,19 +361,8 @@ void extend_tracks(const WindowFrames& w, CentroidGrid& free, std::vector<std::v
         for (std::int64_t ahead = 1; ahead <= max_missed + 1 && taken == 0; ++ahead) {
           const std::int64_t t = at_end ? f + ahead : f - ahead;
           if (t < w.first_frame || t > w.last_frame) break;
-          const CentroidGrid::Frame* cells = w.cells(t);
-          if (!cells) continue;
           const Prediction p = predict_track(model, centroids, track, at_end, ahead);
-          const double radius = model.gate * p.sigma;
-          std::int32_t found = 0, count = 0;
-          free.visit(*cells, Disc{p.at, static_cast<float>(radius)}, [&](const CentroidGrid::Entry& e) {
-            const double dx = static_cast<double>(e.x) - p.at.x, dy = static_cast<double>(e.y) - p.at.y;
-            if (dx * dx + dy * dy >= radius * radius) return;
-            found = e.number;
-            ++count;
-          });
-          if (count == 1) taken = found;
-          else if (count > 1) break;
+          taken = unique_free(t, p.at, model.gate * p.sigma);
         }
         if (taken == 0) break;
         free.set_aside(taken);
@@ -386,7 +428,10 @@ void run_assignment_linker(const IdentificationInput& in, TrajectorySink& sink, 
   LinkModel model = first_model(report.pairs);
   std::vector<std::vector<std::int32_t>> tracks;
   for (int pass = 1; pass <= kPasses; ++pass) {
+    // twice: a single point joined on to an end in the first round is the end that joins
+    // on in the second
     tracks = close_gaps(in.centroids, linker.link(model, files), model, options.max_missed_frames);
+    tracks = close_gaps(in.centroids, std::move(tracks), model, options.max_missed_frames);
     report.passes = pass;
     if (pass == kPasses) break;
     const TrackMeasure measured = measure_tracks(in.centroids, tracks, model, par.x_pixels, par.y_pixels);

@@ -315,16 +315,20 @@ TrackMeasure measure_tracks(const CentroidTable& centroids, const std::vector<st
   // spread is within 1 % of the least.
   // Each step is taken less the drift where the predicted one starts, the history's as the
   // prediction's, so that a motion that carries on whole does not feel the drift at all.
-  std::vector<std::vector<Point>> steps_of;  // per track, its steps
+  // Runs of steps between successive frames only: a step across missed frames says less.
+  std::vector<std::vector<Point>> steps_of;  // per run, its steps
   std::vector<std::vector<Point>> drift_of;  // the drift where each step starts
   for (const auto& track : tracks) {
-    std::vector<Point>& st = steps_of.emplace_back();
-    std::vector<Point>& dr = drift_of.emplace_back();
+    bool in_run = false;
     for (std::size_t k = 0; k + 1 < track.size(); ++k) {
+      if (centroids.frame_of_centroid(track[k + 1]) - centroids.frame_of_centroid(track[k]) != 1) {
+        in_run = false;
+        continue;
+      }
+      if (!in_run) steps_of.emplace_back(), drift_of.emplace_back(), in_run = true;
       const Point a = centroids.point(track[k]), b = centroids.point(track[k + 1]);
-      const double dt = centroids.frame_of_centroid(track[k + 1]) - centroids.frame_of_centroid(track[k]);
-      st.push_back({static_cast<float>((b.x - a.x) / dt), static_cast<float>((b.y - a.y) / dt)});
-      dr.push_back(out.model.drift.at(a));
+      steps_of.back().push_back({b.x - a.x, b.y - a.y});
+      drift_of.back().push_back(out.model.drift.at(a));
     }
   }
   out.model.order = 0;
