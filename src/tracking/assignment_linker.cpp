@@ -16,53 +16,15 @@ constexpr double kMissCost = 2.0;
 // Trajectories of fewer points are not extended: a chance alignment of a few centroids
 // must not take up more.
 constexpr std::size_t kExtended = 4;
+// Gap closing reaches this many sigma: a path that turns or speeds up departs further
+// from its prediction across missed frames than the spread of one step grown says.
+constexpr double kJoinGate = 6.0;
+// Rounds of gap closing at most.
+constexpr int kJoinRounds = 6;
 // Linking passes at most, the first from the pair measure.
 constexpr int kPasses = 4;
 
-struct Prediction {
-  Point at;
-  double sigma;  // per axis, px
-};
-
-// The last steps of a trajectory, most recent first, in pixels a frame (a step across
-// missed frames counts as one of its mean length).
-using RecentSteps = std::array<Point, LinkModel::kOrders>;
-
-// Where a trajectory whose last point is p and whose last `count` steps are `recent` is
-// expected `ahead` frames later: each step the drift plus the model's weighted sum of the
-// steps before (those predicted included) less the drift.
-Prediction predict_from(const LinkModel& model, Point p, const RecentSteps& recent, std::int32_t count,
-                        std::int64_t ahead, bool backwards) {
-  const std::int32_t j = model.steps_used(count);
-  const double sign = backwards ? -1.0 : 1.0;  // back in time the drift runs the other way
-  auto drift_at = [&](double x, double y) {
-    const Point d = model.drift.at({static_cast<float>(x), static_cast<float>(y)});
-    return Point{static_cast<float>(sign * d.x), static_cast<float>(sign * d.y)};
-  };
-  std::array<double, LinkModel::kOrders> hx{}, hy{};  // departures from the drift, most recent first
-  const Point d0 = drift_at(p.x, p.y);
-  for (std::int32_t i = 0; i < j; ++i) {
-    hx[static_cast<std::size_t>(i)] = recent[static_cast<std::size_t>(i)].x - d0.x;
-    hy[static_cast<std::size_t>(i)] = recent[static_cast<std::size_t>(i)].y - d0.y;
-  }
-  double x = p.x, y = p.y;
-  for (std::int64_t a = 0; a < ahead; ++a) {
-    const Point d = drift_at(x, y);
-    double sx = 0.0, sy = 0.0;
-    if (j > 0) {
-      const auto& w = model.weights[static_cast<std::size_t>(j - 1)];
-      for (std::size_t i = 0; i < static_cast<std::size_t>(j); ++i) sx += w[i] * hx[i], sy += w[i] * hy[i];
-      for (std::size_t i = static_cast<std::size_t>(j) - 1; i > 0; --i) hx[i] = hx[i - 1], hy[i] = hy[i - 1];
-      hx[0] = sx, hy[0] = sy;
-    }
-    x += d.x + sx;
-    y += d.y + sy;
-  }
-  // the spread grows as a random walk's, and faster as far as steps carry on
-  const auto a = static_cast<double>(ahead);
-  const double growth = a + model.persistence(j) * (a * a - a);
-  return {{static_cast<float>(x), static_cast<float>(y)}, model.sigma(j) * std::sqrt(growth)};
-}
+using RecentSteps = LinkModel::RecentSteps;
 
 // The cost of a centroid at squared distance d2 from a prediction of spread sigma: less
 // the log-likelihood of the centroid where the prediction puts it, so that a link a
@@ -102,7 +64,7 @@ Prediction predict_track(const LinkModel& model, const CentroidTable& centroids,
                          bool at_end, std::int64_t ahead) {
   RecentSteps recent{};
   const std::int32_t count = track_steps(centroids, track, at_end, recent);
-  return predict_from(model, centroids.point(at_end ? track.back() : track.front()), recent, count, ahead, !at_end);
+  return model.predict(centroids.point(at_end ? track.back() : track.front()), recent, count, ahead, !at_end);
 }
 
 // The pieces of trajectory that linking each frame to the next makes: prev[c] the
@@ -196,7 +158,7 @@ class FrameLinker {
   double going_on(const LinkModel& model, Point a, Point b, const CentroidGrid::Frame* cells) const {
     RecentSteps recent{};
     recent[0] = {b.x - a.x, b.y - a.y};
-    const Prediction p = predict_from(model, b, recent, 1, 1, false);
+    const Prediction p = model.predict(b, recent, 1, 1, false);
     const double radius = model.gate * p.sigma;
     double best = 0.5 * model.gate * model.gate + 2.0 * std::log(p.sigma / model.sigma_track());
     if (!cells) return best;
@@ -219,7 +181,7 @@ class FrameLinker {
                                              static_cast<float>((centroids_.y(b) - centroids_.y(a)) / dt)};
       b = a;
     }
-    return predict_from(model, centroids_.point(c), recent, count, ahead, false);
+    return model.predict(centroids_.point(c), recent, count, ahead, false);
   }
 
   const WindowFrames& w_;
@@ -266,7 +228,7 @@ std::vector<std::vector<std::int32_t>> close_gaps(const CentroidTable& centroids
     for (; at != start_frame.end() && *at <= f + max_missed + 1; ++at) {
       const std::int64_t ahead = *at - f;
       const Prediction p = predict_track(model, centroids, end, true, ahead);
-      const double radius = model.gate * p.sigma;
+      const double radius = kJoinGate * p.sigma;
       const CentroidGrid::Frame* g = starts.frame_from(first_start[static_cast<std::size_t>(at - start_frame.begin())]);
       if (!g || !(radius > 0.0)) continue;
       starts.visit(*g, Disc{p.at, static_cast<float>(radius)}, [&](const CentroidGrid::Entry& e) {
@@ -284,7 +246,7 @@ std::vector<std::vector<std::int32_t>> close_gaps(const CentroidTable& centroids
           const Point q = centroids.point(end.back());
           const double bx = static_cast<double>(q.x) - back.at.x, by = static_cast<double>(q.y) - back.at.y;
           const double back2 = bx * bx + by * by;
-          if (back2 >= model.gate * model.gate * back.sigma * back.sigma) return;
+          if (back2 >= kJoinGate * kJoinGate * back.sigma * back.sigma) return;
           backward = link_cost(back2, back.sigma, model);
         }
         const double cost = forward + backward;
@@ -428,10 +390,14 @@ void run_assignment_linker(const IdentificationInput& in, TrajectorySink& sink, 
   LinkModel model = first_model(report.pairs);
   std::vector<std::vector<std::int32_t>> tracks;
   for (int pass = 1; pass <= kPasses; ++pass) {
-    // twice: a single point joined on to an end in the first round is the end that joins
-    // on in the second
-    tracks = close_gaps(in.centroids, linker.link(model, files), model, options.max_missed_frames);
-    tracks = close_gaps(in.centroids, std::move(tracks), model, options.max_missed_frames);
+    // in rounds: a short piece joined on to an end in one round is the end that joins on in
+    // the next
+    tracks = linker.link(model, files);
+    for (int round = 0; round < kJoinRounds; ++round) {
+      const std::size_t before = tracks.size();
+      tracks = close_gaps(in.centroids, std::move(tracks), model, options.max_missed_frames);
+      if (tracks.size() == before) break;
+    }
     report.passes = pass;
     if (pass == kPasses) break;
     const TrackMeasure measured = measure_tracks(in.centroids, tracks, model, par.x_pixels, par.y_pixels);

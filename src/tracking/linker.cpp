@@ -50,6 +50,9 @@ class Assignment : public Linker {
                    m.sigma_start, m.drift.cells(), m.drift.mean().x, m.drift.mean().y, report.tracks.noise,
                    report.tracks.step_median, static_cast<long long>(report.tracks.links),
                    static_cast<long long>(report.trajectories));
+      std::fprintf(stderr, "  growth%s", m.growth_measured ? "" : " (not measured)");
+      for (double g : m.growth) std::fprintf(stderr, " %.2f", g);
+      std::fprintf(stderr, "\n");
       for (int j = 1; j <= m.order; ++j) {
         std::fprintf(stderr, "  order %d sigma %.3f weights", j, m.sigma(j));
         for (int i = 0; i < j; ++i) std::fprintf(stderr, " %.3f", m.weights[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i)]);

@@ -277,6 +277,46 @@ PairMeasure measure_pairs(const WindowFrames& w) {
   return m;
 }
 
+Prediction LinkModel::predict(Point p, const RecentSteps& recent, std::int32_t count, std::int64_t ahead,
+                              bool backwards) const {
+  const std::int32_t j = steps_used(count);
+  const double sign = backwards ? -1.0 : 1.0;  // back in time the drift runs the other way
+  auto drift_at = [&](double x, double y) {
+    const Point d = drift.at({static_cast<float>(x), static_cast<float>(y)});
+    return Point{static_cast<float>(sign * d.x), static_cast<float>(sign * d.y)};
+  };
+  std::array<double, kOrders> hx{}, hy{};  // departures from the drift, most recent first
+  const Point d0 = drift_at(p.x, p.y);
+  for (std::int32_t i = 0; i < j; ++i) {
+    hx[static_cast<std::size_t>(i)] = recent[static_cast<std::size_t>(i)].x - d0.x;
+    hy[static_cast<std::size_t>(i)] = recent[static_cast<std::size_t>(i)].y - d0.y;
+  }
+  double x = p.x, y = p.y;
+  for (std::int64_t a = 0; a < ahead; ++a) {
+    const Point d = drift_at(x, y);
+    double sx = 0.0, sy = 0.0;
+    if (j > 0) {
+      const auto& w = weights[static_cast<std::size_t>(j - 1)];
+      for (std::size_t i = 0; i < static_cast<std::size_t>(j); ++i) sx += w[i] * hx[i], sy += w[i] * hy[i];
+      for (std::size_t i = static_cast<std::size_t>(j) - 1; i > 0; --i) hx[i] = hx[i - 1], hy[i] = hy[i - 1];
+      hx[0] = sx, hy[0] = sy;
+    }
+    x += d.x + sx;
+    y += d.y + sy;
+  }
+  const auto a = static_cast<double>(ahead);
+  double spread = 0.0;
+  if (growth_measured && ahead >= 1 && ahead <= kAhead)
+    spread = growth[static_cast<std::size_t>(ahead - 1)];
+  else  // a random walk's, and faster as far as steps carry on
+    spread = std::sqrt(a + persistence(j) * (a * a - a));
+  return {{static_cast<float>(x), static_cast<float>(y)}, sigma(j) * spread};
+}
+
+// The growth of the spread is measured this many frames ahead, from every this-many-th point.
+constexpr std::size_t kGrowthMeasured = 4;
+constexpr std::size_t kGrowthStride = 3;
+
 TrackMeasure measure_tracks(const CentroidTable& centroids, const std::vector<std::vector<std::int32_t>>& tracks,
                             const LinkModel& previous, double field_width, double field_height) {
   TrackMeasure out;
@@ -377,6 +417,51 @@ TrackMeasure measure_tracks(const CentroidTable& centroids, const std::vector<st
       out.model.order = j;
       break;
     }
+
+  // How the spread grows with the frames ahead: the model's predictions from each point of
+  // a run with its full history, a = 1 .. kAhead frames on, against where the run is then.
+  if (out.model.order > 0) {
+    const auto m = static_cast<std::size_t>(out.model.order);
+    std::array<double, LinkModel::kAhead> sum{};
+    std::array<std::int64_t, LinkModel::kAhead> count{};  // zero beyond kGrowthMeasured
+    for (const auto& track : tracks) {
+      // runs of points in successive frames
+      std::size_t begin = 0;
+      for (std::size_t k = 1; k <= track.size(); ++k) {
+        if (k < track.size() && centroids.frame_of_centroid(track[k]) - centroids.frame_of_centroid(track[k - 1]) == 1)
+          continue;
+        for (std::size_t at = begin + m; at + 1 < k; at += kGrowthStride) {
+          LinkModel::RecentSteps recent{};
+          for (std::size_t i = 0; i < m; ++i) {
+            const Point b = centroids.point(track[at - i]), a = centroids.point(track[at - i - 1]);
+            recent[i] = {b.x - a.x, b.y - a.y};
+          }
+          for (std::size_t a = 1; a <= kGrowthMeasured && at + a < k; ++a) {
+            const Prediction p = out.model.predict(centroids.point(track[at]), recent, out.model.order,
+                                                   static_cast<std::int64_t>(a), false);
+            const Point q = centroids.point(track[at + a]);
+            sum[a - 1] += (q.x - p.at.x) * (q.x - p.at.x) + (q.y - p.at.y) * (q.y - p.at.y);
+            ++count[a - 1];
+          }
+        }
+        begin = k;
+      }
+    }
+    if (count[0] >= 50) {
+      // never below the growth the persistence implies: the measure is an average, and a
+      // gap must not close on the particles that turn or speed up most
+      out.model.growth_measured = true;
+      const double one = sum[0] / static_cast<double>(count[0]);
+      const double beta = out.model.persistence();
+      for (std::size_t a = 0; a < LinkModel::kAhead; ++a) {
+        const auto frames = static_cast<double>(a + 1);
+        double g = std::sqrt(frames + beta * (frames * frames - frames));
+        if (count[a] >= 50) g = std::max(g, std::sqrt(sum[a] / static_cast<double>(count[a]) / one));
+        else if (a > 0) g = std::max(g, out.model.growth[a - 1] * frames / (frames - 1.0));
+        out.model.growth[a] = g;
+      }
+    }
+  }
 
   // the positions' noise: third differences of points in successive frames hold 20 sigma^2
   double third = 0.0;

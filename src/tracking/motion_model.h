@@ -68,6 +68,12 @@ struct WindowFrames {
 
 PairMeasure measure_pairs(const WindowFrames& window);
 
+// A position predicted, with the spread about it (per axis, px).
+struct Prediction {
+  Point at;
+  double sigma;
+};
+
 // The model the assignment links a frame with. A trajectory's next step is predicted as
 // the drift where it is plus a weighted sum of its last steps' departures from the drift:
 // weights near (1) continue a steady motion, (2, -1) a turning or speeding one, smaller
@@ -97,6 +103,21 @@ struct LinkModel {
   }
   double persistence() const { return persistence(order); }
   double sigma_track() const { return order == 0 ? sigma_start : sigma(order); }
+
+  // How the spread of a prediction grows with the frames ahead: growth[a - 1] for a frames,
+  // relative to one (measured on the trajectories; a random walk's sqrt(a) and a steady
+  // motion's a mixed by the persistence where not measured).
+  static constexpr std::int32_t kAhead = 8;
+  std::array<double, kAhead> growth{};
+  bool growth_measured = false;
+
+  // The last steps of a trajectory, most recent first, pixels a frame.
+  using RecentSteps = std::array<Point, kOrders>;
+  // Where a trajectory whose last point is p and whose last `count` steps are `recent` is
+  // expected `ahead` frames later (backwards: before, the steps given run backwards): each
+  // step the drift plus the weighted sum of the steps before (those predicted included)
+  // less the drift.
+  Prediction predict(Point p, const RecentSteps& recent, std::int32_t count, std::int64_t ahead, bool backwards) const;
 };
 
 // What the links of a linking pass show, as the next pass's model.
