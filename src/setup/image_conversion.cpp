@@ -64,7 +64,8 @@ std::string ImageConversion::setup_report() const {
 
 void ImageConversion::detect(const std::string& centroid_list, const detection::DetectionProgress& progress) {
   TextFile list(centroid_list);
-  list.buffer() = kCentroidListHeader;
+  const InputWriter& writer = detections_writer();
+  writer.centroid_header(list.buffer());
   std::unique_ptr<detection::DetectionsCsv> table;
   if (!request_.detections_csv.empty()) table = std::make_unique<detection::DetectionsCsv>(request_.detections_csv);
   const auto frames = static_cast<std::size_t>(this->frames()) + 1;
@@ -81,7 +82,7 @@ void ImageConversion::detect(const std::string& centroid_list, const detection::
             y_.push_back(static_cast<float>(p.y));
             frame_.push_back(frame);
           }
-          append_centroid_line(list.buffer(), ++detections_, p.area, p.x, p.y, frame);
+          writer.centroid_line(list.buffer(), {++detections_, p.x, p.y, frame, p.area, 0});
           area_.at(static_cast<std::size_t>(frame)) += p.area;
         }
         count_.at(static_cast<std::size_t>(frame)) += static_cast<std::int64_t>(particles.size());
@@ -101,9 +102,11 @@ void ImageConversion::detect(const std::string& centroid_list, const detection::
 
 std::string ImageConversion::area_table() const {
   const double field = static_cast<double>(width()) * height();
-  std::string out = kAreaTableHeader;
+  const InputWriter& writer = detections_writer();
+  std::string out;
+  writer.area_header(out);
   for (std::size_t f = 1; f < count_.size(); ++f)
-    append_area_line(out, static_cast<std::int64_t>(f), count_[f], static_cast<double>(area_[f]), field);
+    writer.area_line(out, area_line(static_cast<std::int64_t>(f), count_[f], static_cast<double>(area_[f]), field));
   return out;
 }
 
