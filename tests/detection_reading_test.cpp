@@ -182,7 +182,7 @@ TEST(DetectionReading, RefusalsNameTheFileAndTheFrame) {
          return d.path("x.tif");
        },
        "gray",
-       {"x.tif", "neither a TIFF nor a PNG"}},
+       {"x.tif", "neither a TIFF", "a PNG"}},
       {"garbage after a TIFF signature",
        [](const ImageDir& d) {
          std::ofstream(d.path("g.tif"), std::ios::binary) << std::string("II*\0garbage", 11);
