@@ -135,6 +135,25 @@ TEST(DetectionReading, PngColourAndGreyWithAlpha) {
   expect_pattern(*open_image_source(dir.path("ga.png"), Channel{}), 0, 0, 8, 0);
 }
 
+// A file named on its own is read as its first bytes show, whatever its name says; the
+// frames of a directory are told by their extensions, in any letter case.
+TEST(DetectionReading, FormatOfAFileByItsBytesOfFramesByTheirNames) {
+  ImageDir dir;
+  test::write_png(dir.path("shot.img"), 4, 3, 16, 1, pattern_page(4, 16).values);
+  test::write_tiff(dir.path("stack.png"), {pattern_page(5, 16), pattern_page(6, 16)});
+  expect_pattern(*open_image_source(dir.path("shot.img"), Channel{}), 0, 4, 16);
+  const auto stack = open_image_source(dir.path("stack.png"), Channel{});
+  ASSERT_EQ(stack->frames(), 2);
+  expect_pattern(*stack, 1, 6, 16);
+  ImageDir frames;
+  test::write_tiff(frames.path("f1.TIF"), {pattern_page(1, 16)});
+  test::write_tiff(frames.path("f2.Tiff"), {pattern_page(2, 16)});
+  const auto sequence = open_image_source(frames.root(), Channel{});
+  ASSERT_EQ(sequence->frames(), 2);
+  expect_pattern(*sequence, 1, 2, 16);
+  EXPECT_NE(sequence->description().find("2 TIFF file(s)"), std::string::npos) << sequence->description();
+}
+
 TEST(DetectionReading, NaturalOrder) {
   const std::pair<const char*, const char*> ordered[] = {
       {"frame2.tif", "frame10.tif"}, {"a1b2", "a1b10"}, {"frame002", "frame10"}, {"img9", "img10"}, {"a", "b"},
@@ -163,7 +182,7 @@ TEST(DetectionReading, RefusalsNameTheFileAndTheFrame) {
          return d.path("x.tif");
        },
        "gray",
-       {"x.tif", "neither a TIFF nor a PNG"}},
+       {"x.tif", "neither a TIFF", "a PNG"}},
       {"garbage after a TIFF signature",
        [](const ImageDir& d) {
          std::ofstream(d.path("g.tif"), std::ios::binary) << std::string("II*\0garbage", 11);

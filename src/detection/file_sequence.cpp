@@ -3,27 +3,14 @@
 #include <glob.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
 #include "detection/natural_order.h"
-#include "detection/png_file.h"
-#include "detection/tiff_stack.h"
 
 namespace trajid::detection {
 
 namespace {
-
-enum class Kind { tiff, png, other };
-
-Kind kind_by_name(const std::string& name) {
-  std::string ext = std::filesystem::path(name).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (ext == ".tif" || ext == ".tiff") return Kind::tiff;
-  if (ext == ".png") return Kind::png;
-  return Kind::other;
-}
 
 void sort_naturally(std::vector<std::string>& files) {
   std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
@@ -33,16 +20,18 @@ void sort_naturally(std::vector<std::string>& files) {
   });
 }
 
-// All TIFF or all PNG, or an error naming the first two files of different kinds.
+// All of one format, or an error naming the first file of none or of another format.
 void check_one_kind(const std::vector<std::string>& files, const std::string& origin) {
   for (const std::string& f : files)
-    if (kind_by_name(f) == Kind::other)
-      throw ImageError(origin + ": " + f + " is neither a TIFF (.tif, .tiff) nor a PNG (.png) file" +
-                       " (select the frames with a pattern such as '" + origin + "/*.tif')");
+    if (format_by_name(f) == nullptr)
+      throw ImageError(origin + ": " + f + " is " + format_choices(true) + " file" +
+                       " (select the frames with a pattern such as '" + origin + "/*" +
+                       std::string(kImageFormats.front().extensions.front()) + "')");
+  const ImageFormat* first = format_by_name(files.front());
   for (const std::string& f : files)
-    if (kind_by_name(f) != kind_by_name(files.front()))
-      throw ImageError(origin + ": mixed TIFF and PNG files (" + files.front() + ", " + f +
-                       "): the frames of a recording are files of one kind");
+    if (format_by_name(f) != first)
+      throw ImageError(origin + ": mixed " + std::string(first->name) + " and " + std::string(format_by_name(f)->name) +
+                       " files (" + files.front() + ", " + f + "): the frames of a recording are files of one kind");
 }
 
 }  // namespace
@@ -77,11 +66,13 @@ std::vector<std::string> pattern_frames(const std::string& pattern) {
   return files;
 }
 
-FileSequence::FileSequence(std::vector<std::string> files, std::string origin, Channel channel)
-    : files_(std::move(files)), origin_(std::move(origin)), channel_(channel) {
+FileSequence::FileSequence(std::vector<std::string> files, std::string origin, Channel channel,
+                           const ImageFormat* format)
+    : files_(std::move(files)), origin_(std::move(origin)), channel_(channel), format_(format) {
   if (files_.empty()) throw ImageError(origin_ + ": no frames");
   if (files_.size() > INT32_MAX) throw ImageError(origin_ + ": too many files");
-  png_ = kind_by_name(files_.front()) == Kind::png;
+  if (format_ == nullptr) format_ = format_by_name(files_.front());
+  if (format_ == nullptr) throw ImageError(origin_ + ": " + files_.front() + " is " + format_choices(true) + " file");
   Image first;
   read(-1, first);
   width_ = first.width;
@@ -94,28 +85,14 @@ void FileSequence::read(std::int32_t index, Image& out) {
   if (i >= frames()) throw ImageError(origin_ + ": no frame " + std::to_string(i + 1));
   const std::string& file = files_[static_cast<std::size_t>(i)];
   const std::string where = file + " (frame " + std::to_string(i + 1) + ")";
-  if (png_) {
-    read_png(file, channel_, out, where);
-  } else {
-    if (!looks_like_tiff(file)) throw ImageError(where + ": not a TIFF file");
-    try {
-      TiffStack stack(file, channel_);
-      if (stack.pages() != 1)
-        throw ImageError(where + ": holds " + std::to_string(stack.pages()) +
-                         " pages; a directory of frames holds one page per file");
-      stack.read(0, out);
-    } catch (const ImageError& e) {
-      const std::string m = e.what();
-      throw ImageError(m.rfind(where, 0) == 0 ? m : where + ": " + m.substr(m.find(": ") + 2));
-    }
-  }
+  format_->read_frame(file, channel_, out, where);
   if (!learning && (out.width != width_ || out.height != height_))
     throw ImageError(where + ": size " + std::to_string(out.width) + " x " + std::to_string(out.height) +
                      " differs from the first frame's " + std::to_string(width_) + " x " + std::to_string(height_));
 }
 
 std::string FileSequence::description() const {
-  return origin_ + ": " + std::to_string(files_.size()) + (png_ ? " PNG" : " TIFF") + " file(s) of " +
+  return origin_ + ": " + std::to_string(files_.size()) + " " + std::string(format_->name) + " file(s) of " +
          std::to_string(width_) + " x " + std::to_string(height_) + ", " + files_.front() + " to " + files_.back() +
          ", channel " + channel_name(channel_);
 }
