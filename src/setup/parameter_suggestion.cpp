@@ -14,6 +14,7 @@
 #include "data/centroid_grid.h"
 #include "data/parameter_lines.h"
 #include "data/run_data.h"
+#include "motion/position_noise.h"
 
 namespace trajid {
 
@@ -463,22 +464,14 @@ FollowedPaths follow_paths(const CentroidColumns& c, const ChainMeasurement& m, 
   return out;
 }
 
-// The standard deviation of the positions' noise (pixels, in x and in y), from the third
-// differences of successive points of the paths (each 20 times its variance, the paths'
-// own third derivative aside): the median of half their squared length is 20 ln 2
-// variances. 0 when no path has four points.
+// The positions' noise from the third differences of successive points of the paths; 0
+// when no path has four points.
 double noise_of_paths(const FollowedPaths& p) {
-  std::vector<double> squares;
+  ThirdDifferences differences;
+  auto at = [&](std::size_t i) { return Position{p.x[i], p.y[i]}; };
   for (std::size_t k = 0; k < p.count(); ++k)
-    for (std::size_t i = p.begin[k] + 3; i < p.begin[k + 1]; ++i) {
-      const double dx = p.x[i] - 3.0 * p.x[i - 1] + 3.0 * p.x[i - 2] - p.x[i - 3];
-      const double dy = p.y[i] - 3.0 * p.y[i - 1] + 3.0 * p.y[i - 2] - p.y[i - 3];
-      squares.push_back(0.5 * (dx * dx + dy * dy));
-    }
-  if (squares.empty()) return 0.0;
-  auto mid = squares.begin() + static_cast<std::ptrdiff_t>(squares.size() / 2);
-  std::nth_element(squares.begin(), mid, squares.end());
-  return std::sqrt(*mid / (20.0 * 0.693147));
+    for (std::size_t i = p.begin[k] + 3; i < p.begin[k + 1]; ++i) differences.add(at(i - 3), at(i - 2), at(i - 1), at(i));
+  return differences.noise();
 }
 
 // Polynomials of degree 0 to kMostCoefficients - 1 orthonormal over the points 0..n-1
