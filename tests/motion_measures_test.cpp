@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "motion/descendant_cosine.h"
 #include "motion/next_position.h"
 #include "motion/percentile.h"
 #include "motion/position_noise.h"
@@ -47,6 +48,20 @@ TEST(NextPosition, DepartureIsTheDistanceFromThePrediction) {
   }
   // backwards in time: p1, p0 predict the point before p0
   EXPECT_EQ(departure(p1, p0, {7.0f, 16.0f}), 0.0);
+}
+
+// The law of cosines on the three distances, with a distance too small to divide by
+// taken as 1e-4.
+TEST(DescendantCosine, AngleAtTheFirstPointFromTheThreeDistances) {
+  const struct {
+    float d01, d0c, d1c, cosine;
+  } cases[] = {{3.0f, 4.0f, 5.0f, 0.0f},   // right angle
+               {1.0f, 2.0f, 1.0f, 1.0f},   // straight on
+               {1.0f, 1.0f, 2.0f, -1.0f},  // straight back
+               {2.0f, 2.0f, 2.0f, 0.5f},   // 60 degrees
+               {0.0f, 0.0f, 0.0f, 0.5f}};  // all three on one point: three sides of 1e-4, not 0 / 0
+  for (const auto& c : cases)
+    EXPECT_FLOAT_EQ(descendant_cosine(c.d01, c.d0c, c.d1c), c.cosine) << c.d01 << " " << c.d0c << " " << c.d1c;
 }
 
 TEST(Percentile, NearestRankOfSortedSamplesAndRanksOfUnsortedOnes) {
@@ -123,7 +138,7 @@ TEST(PositionPrediction, PolynomialThroughThePointsBeforeIsExactOnItsOwnDegree) 
     int degree;
     std::initializer_list<std::int64_t> frames;
     std::int64_t at;
-    double gain;  // 0: not checked
+    double gain;                                  // 0: not checked
   } cases[] = {{1, {9, 10}, 11, std::sqrt(5.0)},  // 2 p1 - p0
                {2, {1, 2, 3, 5, 8}, 9, 0.0},
                {3, {-4, -3, -2, -1, 0, 1}, 2, 0.0},
@@ -144,7 +159,8 @@ TEST(PositionPrediction, PolynomialThroughThePointsBeforeIsExactOnItsOwnDegree) 
   std::vector<TrackSample> points = cubic_points({1, 2, 3}, 2);
   points[1].measured = false;
   points[1].x = 1e6;
-  EXPECT_NEAR(predict_position(points, 4, 1).x, cubic_points({1, 3}, 2)[1].x * 1.5 - cubic_points({1}, 2)[0].x * 0.5, 1e-9);
+  EXPECT_NEAR(predict_position(points, 4, 1).x, cubic_points({1, 3}, 2)[1].x * 1.5 - cubic_points({1}, 2)[0].x * 0.5,
+              1e-9);
   EXPECT_FALSE(predict_position(points, 4, 2).valid);
   EXPECT_FALSE(predict_position(cubic_points({3, 3, 3}, 1), 4, 1).valid);
   EXPECT_FALSE(predict_position(cubic_points({1, 2, 3, 4, 5}, 1), 6, 4).valid);

@@ -8,7 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "common/angles.h"
+#include "motion/descendant_cosine.h"
 #include "common/fatal.h"
 #include "common/table_text.h"
 #include "data/centroid_grid.h"
