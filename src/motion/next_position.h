@@ -15,6 +15,12 @@ struct Position {
   double x = 0.0, y = 0.0;
 };
 
+// The length of the step p0 -> p1 in floats.
+inline float step_length(Point p0, Point p1) {
+  const float dx = p1.x - p0.x, dy = p1.y - p0.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
 // 2 p1 - p0 in floats: one rounding per coordinate (p1 + (p1 - p0) would round twice).
 inline Point predict_next(Point p0, Point p1) { return {2.0f * p1.x - p0.x, 2.0f * p1.y - p0.y}; }
 
