@@ -4,6 +4,9 @@
 #include <cmath>
 #include <numeric>
 
+#include "motion/next_position.h"
+#include "motion/percentile.h"
+
 namespace trajid {
 
 namespace {
@@ -96,13 +99,10 @@ double departure_scale(const std::vector<HeldPath>& paths) {
   for (const HeldPath& p : paths)
     for (std::size_t k = 2; k < p.size(); ++k) {
       if (p[k].centroid <= 0 || p[k - 1].centroid <= 0 || p[k - 2].centroid <= 0) continue;
-      const double ex = 2.0 * p[k - 1].at.x - p[k - 2].at.x, ey = 2.0 * p[k - 1].at.y - p[k - 2].at.y;
-      d.push_back(std::hypot(p[k].at.x - ex, p[k].at.y - ey));
+      d.push_back(trajid::departure(p[k - 2].at, p[k - 1].at, p[k].at));
     }
   if (d.empty()) return 1.0;
-  const auto at = d.begin() + static_cast<std::ptrdiff_t>(0.95 * static_cast<double>(d.size() - 1));
-  std::nth_element(d.begin(), at, d.end());
-  return std::max(*at, 1e-3);
+  return std::max(quantile_rounded_down(d, 0.95), 1e-3);
 }
 
 namespace {
@@ -115,7 +115,7 @@ double departure(const HeldPath& p, std::size_t k, bool backward) {
   const PathPoint& a = backward ? p[k + 1] : p[k - 1];
   const PathPoint& b = backward ? p[k + 2] : p[k - 2];
   if (a.centroid <= 0 || b.centroid <= 0) return -1.0;
-  return std::hypot(p[k].at.x - (2.0 * a.at.x - b.at.x), p[k].at.y - (2.0 * a.at.y - b.at.y));
+  return trajid::departure(b.at, a.at, p[k].at);
 }
 
 }  // namespace

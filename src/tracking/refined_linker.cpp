@@ -4,6 +4,7 @@
 #include <limits>
 #include <numeric>
 
+#include "motion/next_position.h"
 #include "tracking/gap_closing.h"
 #include "tracking/search_state.h"
 
@@ -117,8 +118,7 @@ std::int32_t smoothest_longest(const CandidateStore& candidates, const CentroidT
     for (std::size_t k = 0; k < path.size(); ++k) {
       if (path[k].centroid <= 0) ++imaginary;
       if (k < 2) continue;
-      const double ex = 2.0 * path[k - 1].at.x - path[k - 2].at.x, ey = 2.0 * path[k - 1].at.y - path[k - 2].at.y;
-      sum += (path[k].at.x - ex) * (path[k].at.x - ex) + (path[k].at.y - ey) * (path[k].at.y - ey);
+      sum += departure_squared(path[k - 2].at, path[k - 1].at, path[k].at);
     }
     const double departure = path.size() > 2 ? sum / static_cast<double>(path.size() - 2) : 0.0;
     if (best == 0 || imaginary < best_imaginary || (imaginary == best_imaginary && departure < best_departure)) {
