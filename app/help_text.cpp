@@ -225,6 +225,9 @@ ENVIRONMENT
                     default a second thread does that work; the files are the same either way)
   TRAJID_REFINED    with --linker refined, components switched off for a study, e.g.
                     nearest=0,smoothest=0,cut=0,join=0,extend=0,gaps=3 (README: The linkers)
+  TRAJID_MAX_FRAME_PIXELS=N  --from-images: the pixels a frame may have (default 67108864,
+                    8192 x 8192; its samples may take 16 bytes a pixel of that while they are
+                    decoded); a file declaring a larger frame is refused before it is read
 
 WHAT TO EXPECT
   Track files write y as y_pixels - y: right for centroids measured from the bottom edge of the

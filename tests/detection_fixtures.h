@@ -4,6 +4,7 @@
 #include <png.h>
 #include <tiffio.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -143,6 +144,61 @@ inline void write_directories_first_tiff(const std::string& path, std::uint32_t 
   for (std::uint32_t p = 0; p < pages; ++p) out.insert(out.end(), size, static_cast<unsigned char>(p + 1));
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+}
+
+// A one-page 8-bit TIFF that declares width x height pixels and holds a few bytes of
+// them: one strip, or (tile > 0) tiles of tile x tile pixels of which the first is written.
+inline void write_tiff_declaring(const std::string& path, std::uint32_t width, std::uint32_t height,
+                                 std::uint32_t tile = 0) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  if (t == nullptr) throw std::runtime_error("cannot create " + path);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  std::vector<unsigned char> some(64, 7);
+  if (tile > 0) {
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, tile);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, tile);
+    TIFFWriteRawTile(t, 0, some.data(), static_cast<tmsize_t>(some.size()));
+  } else {
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, height);
+    TIFFWriteRawStrip(t, 0, some.data(), static_cast<tmsize_t>(some.size()));
+  }
+  TIFFWriteDirectory(t);
+  TIFFClose(t);
+}
+
+// An 8-bit grey PNG that declares width x height pixels and holds the compressed bytes of a
+// few of them, written byte by byte.
+inline void write_png_declaring(const std::string& path, std::uint32_t width, std::uint32_t height) {
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  auto u32 = [](std::string& s, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>((v >> shift) & 0xff));
+  };
+  auto chunk = [&](const char* type, const std::string& data) {
+    std::string body = std::string(type, 4) + data;
+    u32(out, static_cast<std::uint32_t>(data.size()));
+    out += body;
+    u32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                              static_cast<uInt>(body.size()))));
+  };
+  std::string header;
+  u32(header, width);
+  u32(header, height);
+  header += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, not interlaced
+  chunk("IHDR", header);
+  const std::string rows(100, '\0');
+  std::string packed(compressBound(static_cast<uLong>(rows.size())), '\0');
+  uLongf size = static_cast<uLongf>(packed.size());
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+           static_cast<uLong>(rows.size()));
+  packed.resize(size);
+  chunk("IDAT", packed);
+  chunk("IEND", "");
+  std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
 }
 
 // Writes a PNG: channels 1 (grey), 2 (grey, alpha), 3 (RGB) or 4 (RGBA), values interleaved.

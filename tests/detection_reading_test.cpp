@@ -2,7 +2,9 @@
 // patterns of TIFF or PNG frames in natural order, colour channels, and every refusal.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "detection/file_sequence.h"
 #include "detection/image_source.h"
@@ -303,6 +305,103 @@ TEST(DetectionReading, TruncatedStackNamesTheFrame) {
     ADD_FAILURE() << "no error";
   } catch (const ImageError& e) {
     EXPECT_NE(std::string(e.what()).find("cut.tif: frame 3: truncated"), std::string::npos) << e.what();
+  }
+}
+
+// Sets TRAJID_MAX_FRAME_PIXELS (or leaves it unset) while it lives.
+class MaxFramePixels {
+ public:
+  explicit MaxFramePixels(const char* value) {
+    if (const char* was = std::getenv("TRAJID_MAX_FRAME_PIXELS")) previous_ = was;
+    if (value != nullptr)
+      setenv("TRAJID_MAX_FRAME_PIXELS", value, 1);
+    else
+      unsetenv("TRAJID_MAX_FRAME_PIXELS");
+  }
+  ~MaxFramePixels() {
+    if (previous_)
+      setenv("TRAJID_MAX_FRAME_PIXELS", previous_->c_str(), 1);
+    else
+      unsetenv("TRAJID_MAX_FRAME_PIXELS");
+  }
+  MaxFramePixels(const MaxFramePixels&) = delete;
+  MaxFramePixels& operator=(const MaxFramePixels&) = delete;
+
+ private:
+  std::optional<std::string> previous_;
+};
+
+// A file of a few bytes can declare a frame of any size: what it declares is checked
+// against the limit before anything is allocated, and a frame over it is refused with its
+// size, the limit and how to raise it; one within it is read.
+TEST(DetectionReading, FramesBeyondTheLimitAreRefusedBeforeTheyAreRead) {
+  struct Case {
+    const char* name;
+    const char* limit;  // TRAJID_MAX_FRAME_PIXELS, or unset
+    std::string (*make)(const ImageDir& dir);
+    std::vector<std::string> message;  // empty: the frame is read
+  };
+  const auto float_samples = [](const ImageDir& d) {  // 4 x 3 pixels of ten 32-bit samples: 480 bytes
+    TiffPage p = pattern_page(0, 32, 10);
+    p.format = SAMPLEFORMAT_IEEEFP;
+    test::write_tiff(d.path("ten.tif"), {p});
+    return d.path("ten.tif");
+  };
+  const auto grey_png = [](const ImageDir& d) {
+    test::write_png(d.path("small.png"), 4, 3, 8, 1, std::vector<std::uint32_t>(12, 1));
+    return d.path("small.png");
+  };
+  const std::vector<std::string> bad_limit = {"TRAJID_MAX_FRAME_PIXELS=", "a whole number from 1 to 1099511627776"};
+  const Case cases[] = {
+      {"a TIFF declaring 40000 x 40000",
+       nullptr,
+       [](const ImageDir& d) {
+         test::write_tiff_declaring(d.path("huge.tif"), 40000, 40000);
+         return d.path("huge.tif");
+       },
+       {"huge.tif: frame 1", "40000 x 40000 = 1600000000 pixels", "limit of 67108864 pixels",
+        "TRAJID_MAX_FRAME_PIXELS=N"}},
+      {"a PNG declaring 60000 x 60000",
+       nullptr,
+       [](const ImageDir& d) {
+         test::write_png_declaring(d.path("huge.png"), 60000, 60000);
+         return d.path("huge.png");
+       },
+       {"huge.png (frame 1)", "60000 x 60000 = 3600000000 pixels", "limit of 67108864 pixels"}},
+      {"a tiled TIFF of tiles of 65536 x 65536",
+       nullptr,
+       [](const ImageDir& d) {
+         test::write_tiff_declaring(d.path("tiles.tif"), 16, 16, 65536);
+         return d.path("tiles.tif");
+       },
+       {"tiles.tif: frame 1", "takes 4294967552 bytes to decode", "limit of 1073741824"}},
+      {"a PNG of 12 pixels over a limit of 11", "11", grey_png, {"4 x 3 = 12 pixels", "limit of 11 pixels"}},
+      {"a PNG of 12 pixels within a limit of 12", "12", grey_png, {}},
+      {"ten float samples over the memory of 12 pixels",
+       "12",
+       float_samples,
+       {"ten.tif: frame 1", "takes 480 bytes to decode, more than the limit of 192"}},
+      {"ten float samples within the memory of 30 pixels", "30", float_samples, {}},
+      {"a limit that is no number", "many", grey_png, bad_limit},
+      {"a limit of 0", "0", grey_png, bad_limit},
+      {"an empty limit", "", grey_png, bad_limit},
+      {"a limit beyond 2^40", "1099511627777", grey_png, bad_limit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageDir dir;
+    const std::string source = c.make(dir);
+    const MaxFramePixels limit(c.limit);
+    try {
+      const auto s = open_image_source(source, Channel{});
+      Image img;
+      s->read(0, img);
+      EXPECT_TRUE(c.message.empty()) << "read";
+    } catch (const ImageError& e) {
+      EXPECT_FALSE(c.message.empty()) << e.what();
+      for (const std::string& part : c.message)
+        EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what() << "\n  lacks: " << part;
+    }
   }
 }
 

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <stdexcept>
 
+#include "detection/frame_limit.h"
 #include "detection/samples.h"
 
 namespace trajid::detection {
@@ -29,15 +31,52 @@ void on_png_error(png_structp png, png_const_charp text) {
 
 void on_png_warning(png_structp, png_const_charp) {}
 
-struct Decoded {
-  png_uint_32 width = 0, height = 0;
-  int bit_depth = 0, channels = 0;
-  std::vector<unsigned char> pixels;
-  std::vector<png_bytep> rows;
+// What decode_png is given and fills. It lives in the caller, so that nothing with a
+// destructor lives in the frames libpng may leave by longjmp.
+struct Decoding {
+  Channel channel;
+  std::uint64_t max_pixels = 0;
+  Image* out = nullptr;
+  std::vector<unsigned char> rows;  // one row, or every row of an interlaced image
+  std::string refusal;              // why the image cannot be taken, learnt from its header
 };
 
-// Reads the whole image, expanded to 8 or 16 bits per sample in host byte order.
-bool decode_png(std::FILE* file, PngState* state, Decoded* d) {
+// The layout of the rows libpng hands over after read_update_info.
+SampleLayout row_layout(png_structp png, png_infop info) {
+  SampleLayout l;
+  l.bits = png_get_bit_depth(png, info);
+  l.samples = png_get_channels(png, info);
+  l.colour_samples = l.samples >= 3 ? 3 : 1;
+  l.sample_stride = static_cast<std::size_t>(l.bits / 8);
+  l.pixel_stride = l.sample_stride * static_cast<std::size_t>(l.samples);
+  return l;
+}
+
+// Decides from the header alone whether the image can be taken, and makes room for it.
+// Sets d->refusal when it cannot; returns the layout of its rows.
+SampleLayout prepare(png_structp png, png_infop info, bool interlaced, Decoding* d) {
+  const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  const SampleLayout layout = row_layout(png, info);
+  const std::size_t row_bytes = png_get_rowbytes(png, info);
+  d->refusal = unsupported_layout(layout, d->channel);
+  if (d->refusal.empty() && (width > 1 << 20 || height > 1 << 20))
+    d->refusal = "image size " + std::to_string(width) + " x " + std::to_string(height) + " not usable";
+  if (d->refusal.empty())
+    d->refusal =
+        frame_size_refusal(width, height, saturating_product({row_bytes, interlaced ? height : 1}), d->max_pixels);
+  if (!d->refusal.empty()) return layout;
+  try {
+    d->rows.resize(interlaced ? row_bytes * height : row_bytes);
+    d->out->resize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+  } catch (const std::bad_alloc&) {
+    d->refusal = "not enough memory for a frame of " + std::to_string(width) + " x " + std::to_string(height);
+  }
+  return layout;
+}
+
+// Reads the image into d->out, row by row unless it is interlaced (then all its rows
+// first), after its header is checked: nothing is allocated for an image refused.
+bool decode_png(std::FILE* file, PngState* state, Decoding* d) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, on_png_error, on_png_warning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -51,17 +90,28 @@ bool decode_png(std::FILE* file, PngState* state, Decoded* d) {
   if (colour_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colour_type == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_bit_depth(png, info) == 16 && std::endian::native == std::endian::little) png_set_swap(png);
-  png_set_interlace_handling(png);
+  const int passes = png_set_interlace_handling(png);
+  const bool interlaced = passes > 1;
   png_read_update_info(png, info);
-  d->width = png_get_image_width(png, info);
-  d->height = png_get_image_height(png, info);
-  d->bit_depth = png_get_bit_depth(png, info);
-  d->channels = png_get_channels(png, info);
+  const SampleLayout layout = prepare(png, info, interlaced, d);
+  if (!d->refusal.empty()) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  Image& out = *d->out;
   const std::size_t row_bytes = png_get_rowbytes(png, info);
-  d->pixels.resize(row_bytes * d->height);
-  d->rows.resize(d->height);
-  for (png_uint_32 y = 0; y < d->height; ++y) d->rows[y] = d->pixels.data() + y * row_bytes;
-  png_read_image(png, d->rows.data());
+  if (interlaced) {
+    for (int pass = 0; pass < passes; ++pass)
+      for (std::int32_t y = 0; y < out.height; ++y)
+        png_read_row(png, d->rows.data() + static_cast<std::size_t>(y) * row_bytes, nullptr);
+    for (std::int32_t y = 0; y < out.height; ++y)
+      convert_row(d->rows.data() + static_cast<std::size_t>(y) * row_bytes, layout, d->channel, out.width, out.row(y));
+  } else {
+    for (std::int32_t y = 0; y < out.height; ++y) {
+      png_read_row(png, d->rows.data(), nullptr);
+      convert_row(d->rows.data(), layout, d->channel, out.width, out.row(y));
+    }
+  }
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
@@ -95,25 +145,14 @@ bool looks_like_png(const std::string& path) {
 }
 
 void read_png(const std::string& path, Channel channel, Image& out, const std::string& where) {
+  Decoding d{channel, max_frame_pixels(), &out, {}, {}};
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) throw ImageError(where + ": cannot open: " + std::strerror(errno));
   PngState state;
-  Decoded d;
   const bool ok = decode_png(file, &state, &d);
   std::fclose(file);
+  if (!d.refusal.empty()) throw ImageError(where + ": " + d.refusal);
   if (!ok) throw ImageError(where + ": not a readable PNG image: " + state.message);
-  if (d.width > 1 << 20 || d.height > 1 << 20) throw ImageError(where + ": image too large");
-  SampleLayout layout;
-  layout.bits = d.bit_depth;
-  layout.samples = d.channels;
-  layout.colour_samples = d.channels >= 3 ? 3 : 1;
-  layout.sample_stride = static_cast<std::size_t>(d.bit_depth / 8);
-  layout.pixel_stride = layout.sample_stride * static_cast<std::size_t>(d.channels);
-  const std::string why = unsupported_layout(layout, channel);
-  if (!why.empty()) throw ImageError(where + ": " + why);
-  out.resize(static_cast<std::int32_t>(d.width), static_cast<std::int32_t>(d.height));
-  for (std::int32_t y = 0; y < out.height; ++y)
-    convert_row(d.rows[static_cast<std::size_t>(y)], layout, channel, out.width, out.row(y));
 }
 
 void write_png_rgb(const std::string& path, std::int32_t width, std::int32_t height,

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "detection/frame_limit.h"
+
 namespace trajid::detection {
 
 namespace {
@@ -27,6 +29,10 @@ thread_local std::string tiff_message;
 // file kept in memory, so a page costs about two system calls; a large read (the image
 // data) goes straight to its destination.
 constexpr std::size_t kReadBlock = 1 << 16;
+
+// The largest single allocation libtiff may make for a frame within the limit, however
+// small the limit is set.
+constexpr std::uint64_t kLibraryAllocation = std::uint64_t{64} << 20;
 
 tmsize_t client_read(thandle_t handle, void* buffer, tmsize_t size) {
   auto* f = static_cast<TiffFile*>(handle);
@@ -133,19 +139,19 @@ std::size_t plane_row_bytes(const PageLayout& p) {
 }
 
 // Decodes the strips of the page into buffer: rows in order, planes one after another.
-bool read_strips(TIFF* t, const PageLayout& p, std::vector<unsigned char>& buffer) {
+bool read_strips(TIFF* t, const PageLayout& p, unsigned char* buffer) {
   std::uint32_t rows_per_strip = p.height;
   TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
   rows_per_strip = std::clamp<std::uint32_t>(rows_per_strip, 1, p.height);
   const std::size_t row_bytes = plane_row_bytes(p);
   const std::uint32_t per_plane = (p.height + rows_per_strip - 1) / rows_per_strip;
   const std::uint32_t planes = p.separate ? p.samples.samples : 1;
-  if (TIFFNumberOfStrips(t) < per_plane * planes) return false;
+  if (TIFFNumberOfStrips(t) < std::uint64_t{per_plane} * planes) return false;
   for (std::uint32_t plane = 0; plane < planes; ++plane)
     for (std::uint32_t s = 0; s < per_plane; ++s) {
       const std::uint32_t y0 = s * rows_per_strip, rows = std::min(rows_per_strip, p.height - y0);
       const std::size_t want = rows * row_bytes;
-      unsigned char* dest = buffer.data() + (static_cast<std::size_t>(plane) * p.height + y0) * row_bytes;
+      unsigned char* dest = buffer + (static_cast<std::size_t>(plane) * p.height + y0) * row_bytes;
       const tmsize_t got = TIFFReadEncodedStrip(t, plane * per_plane + s, dest, static_cast<tmsize_t>(want));
       if (got < 0 || static_cast<std::size_t>(got) < want) return false;
     }
@@ -153,13 +159,15 @@ bool read_strips(TIFF* t, const PageLayout& p, std::vector<unsigned char>& buffe
 }
 
 // Decodes the tiles of the page into buffer, laid out as read_strips lays out strips.
-bool read_tiles(TIFF* t, const PageLayout& p, std::vector<unsigned char>& buffer) {
+bool read_tiles(TIFF* t, const PageLayout& p, unsigned char* buffer) {
   std::uint32_t tw = 0, th = 0;
   TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
   TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
   if (tw == 0 || th == 0) return false;
   const std::size_t pixel = p.samples.pixel_stride, row_bytes = plane_row_bytes(p);
-  std::vector<unsigned char> tile(static_cast<std::size_t>(TIFFTileSize(t)));
+  const tmsize_t tile_size = TIFFTileSize(t);
+  if (tile_size <= 0 || static_cast<std::uint64_t>(tile_size) < saturating_product({tw, th, pixel})) return false;
+  std::vector<unsigned char> tile(static_cast<std::size_t>(tile_size));
   const std::uint32_t planes = p.separate ? p.samples.samples : 1;
   for (std::uint32_t plane = 0; plane < planes; ++plane)
     for (std::uint32_t y = 0; y < p.height; y += th)
@@ -167,10 +175,27 @@ bool read_tiles(TIFF* t, const PageLayout& p, std::vector<unsigned char>& buffer
         if (TIFFReadTile(t, tile.data(), x, y, 0, static_cast<std::uint16_t>(plane)) < 0) return false;
         const std::uint32_t rows = std::min(th, p.height - y), cols = std::min(tw, p.width - x);
         for (std::uint32_t r = 0; r < rows; ++r)
-          std::memcpy(buffer.data() + (static_cast<std::size_t>(plane) * p.height + y + r) * row_bytes + x * pixel,
+          std::memcpy(buffer + (static_cast<std::size_t>(plane) * p.height + y + r) * row_bytes + x * pixel,
                       tile.data() + static_cast<std::size_t>(r) * tw * pixel, cols * pixel);
       }
   return true;
+}
+
+// The bytes read_strips or read_tiles hold for the page (UINT64_MAX when beyond count).
+std::uint64_t decoded_bytes(TIFF* t, const PageLayout& p) {
+  const auto samples = static_cast<std::uint64_t>(p.samples.samples);
+  const std::uint64_t planes = p.separate ? samples : 1;
+  const std::uint64_t per_pixel =
+      saturating_product({p.separate ? 1 : samples, static_cast<std::uint64_t>(p.samples.bits) / 8});
+  std::uint64_t all = saturating_product({p.width, p.height, per_pixel, planes});
+  if (TIFFIsTiled(t)) {
+    std::uint32_t tw = 0, th = 0;
+    TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
+    const std::uint64_t tile = saturating_product({tw, th, per_pixel});
+    all = all > UINT64_MAX - tile ? UINT64_MAX : all + tile;
+  }
+  return all;
 }
 
 // The value of key=N in an ImageJ description, or 0.
@@ -198,7 +223,8 @@ bool looks_like_tiff(const std::string& path) {
          (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43));
 }
 
-TiffStack::TiffStack(const std::string& path, Channel channel) : path_(path), channel_(channel) {
+TiffStack::TiffStack(const std::string& path, Channel channel)
+    : path_(path), channel_(channel), max_pixels_(max_frame_pixels()) {
   install_handlers();
   tiff_message.clear();
   file_ = std::make_unique<TiffFile>();
@@ -207,8 +233,14 @@ TiffStack::TiffStack(const std::string& path, Channel channel) : path_(path), ch
   if (file_->fd < 0 || ::fstat(file_->fd, &st) != 0)
     throw ImageError(path + ": cannot open: " + std::strerror(errno));
   file_->size = static_cast<std::uint64_t>(st.st_size);
-  tif_.reset(TIFFClientOpen(path.c_str(), "rm", file_.get(), client_read, client_write, client_seek, client_close,
-                            client_size, client_map, client_unmap));
+  // libtiff allocates nothing larger than a frame may take (its directories and tables,
+  // however small the limit, need up to kLibraryAllocation)
+  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+  if (!options) throw ImageError(path + ": cannot open: out of memory");
+  const std::uint64_t most = std::max(saturating_product({max_pixels_, kDecodedBytesPerPixel}), kLibraryAllocation);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(std::min<std::uint64_t>(most, INT64_MAX)));
+  tif_.reset(TIFFClientOpenExt(path.c_str(), "rm", file_.get(), client_read, client_write, client_seek, client_close,
+                               client_size, client_map, client_unmap, options.get()));
   if (!tif_) throw ImageError(path + ": not a readable TIFF file: " + take_tiff_message());
   const tdir_t pages = TIFFNumberOfDirectories(tif_.get());
   if (pages < 1 || pages > INT32_MAX) fail(0, "no pages");
@@ -222,8 +254,7 @@ TiffStack::TiffStack(const std::string& path, Channel channel) : path_(path), ch
   width_ = static_cast<std::int32_t>(first.width);
   height_ = static_cast<std::int32_t>(first.height);
   read_imagej_layout();
-  const std::string why = first.unsupported.empty() ? unsupported_layout(first.samples, channel_) : first.unsupported;
-  if (!why.empty()) fail(0, why);
+  check_page(0, first.unsupported, first.samples, decoded_bytes(tif_.get(), first));
 }
 
 void TiffStack::Closer::operator()(TIFF* t) const { TIFFClose(t); }
@@ -275,6 +306,16 @@ void TiffStack::fail(std::int32_t index, const std::string& why) const {
                    (page != index ? " (page " + std::to_string(page + 1) + ")" : std::string()) + ": " + why);
 }
 
+// Refuses a page this reader cannot take, before anything is allocated for it.
+void TiffStack::check_page(std::int32_t index, const std::string& unsupported, const SampleLayout& samples,
+                           std::uint64_t bytes) const {
+  const std::string why = unsupported.empty() ? unsupported_layout(samples, channel_) : unsupported;
+  if (!why.empty()) fail(index, why);
+  const std::string too_large = frame_size_refusal(static_cast<std::uint64_t>(width_),
+                                                   static_cast<std::uint64_t>(height_), bytes, max_pixels_);
+  if (!too_large.empty()) fail(index, too_large);
+}
+
 void TiffStack::go_to_page(std::int32_t page, std::int32_t index) {
   if (page == current_page_) return;
   tiff_message.clear();
@@ -306,16 +347,20 @@ void TiffStack::read(std::int32_t index, Image& out) {
   if (p.width != static_cast<std::uint32_t>(width_) || p.height != static_cast<std::uint32_t>(height_))
     fail(index, "size " + std::to_string(p.width) + " x " + std::to_string(p.height) +
                     " differs from the first frame's " + std::to_string(width_) + " x " + std::to_string(height_));
-  const std::string why = p.unsupported.empty() ? unsupported_layout(p.samples, channel_) : p.unsupported;
-  if (!why.empty()) fail(index, why);
-  buffer_.resize(plane_row_bytes(p) * p.height * (p.separate ? p.samples.samples : 1));
+  check_page(index, p.unsupported, p.samples, decoded_bytes(tif_.get(), p));
+  const std::size_t size = plane_row_bytes(p) * p.height * (p.separate ? p.samples.samples : 1);
+  if (size > buffer_size_) {
+    buffer_.reset();
+    buffer_ = std::make_unique_for_overwrite<unsigned char[]>(size);
+    buffer_size_ = size;
+  }
   tiff_message.clear();
-  if (!(TIFFIsTiled(tif_.get()) ? read_tiles(tif_.get(), p, buffer_) : read_strips(tif_.get(), p, buffer_)))
+  if (!(TIFFIsTiled(tif_.get()) ? read_tiles(tif_.get(), p, buffer_.get()) : read_strips(tif_.get(), p, buffer_.get())))
     fail(index, "truncated or unreadable image data: " + take_tiff_message());
   out.resize(width_, height_);
   const std::size_t row_bytes = plane_row_bytes(p);
   for (std::int32_t y = 0; y < height_; ++y)
-    convert_row(buffer_.data() + static_cast<std::size_t>(y) * row_bytes, p.samples, channel_, width_, out.row(y));
+    convert_row(buffer_.get() + static_cast<std::size_t>(y) * row_bytes, p.samples, channel_, width_, out.row(y));
 }
 
 std::string TiffStack::description() const {

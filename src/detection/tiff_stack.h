@@ -4,7 +4,8 @@
 // (BigTIFF too). A file written by ImageJ is read by its description: a hyperstack keeps
 // its pages in channel, slice, frame order, and the frames are taken at the first slice in
 // the chosen channel (gray: channel 1); a stack with slices but no frames is a stack of
-// slices, each taken as a frame. Pages are read one at a time.
+// slices, each taken as a frame. Pages are read one at a time, every page checked against
+// the frame limit (frame_limit.h) before anything is allocated for it.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,10 +53,13 @@ class TiffStack : public ImageSource {
  private:
   [[noreturn]] void fail(std::int32_t index, const std::string& why) const;
   void read_imagej_layout();
+  void check_page(std::int32_t index, const std::string& unsupported, const SampleLayout& samples,
+                  std::uint64_t decoded_bytes) const;
   void go_to_page(std::int32_t page, std::int32_t index);
 
   std::string path_;
   Channel channel_;
+  std::uint64_t max_pixels_ = 0;
   struct Closer {
     void operator()(struct tiff* t) const;
   };
@@ -65,7 +69,10 @@ class TiffStack : public ImageSource {
   std::int32_t first_page_ = 0, page_stride_ = 1;  // frame i is page first + i * stride
   std::int32_t current_page_ = 0;
   std::string imagej_;  // what was taken from an ImageJ description, for the console
-  std::vector<unsigned char> buffer_;
+  // the page's samples as decoded; left uninitialised, so that no memory is touched before
+  // the file's data arrives
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::size_t buffer_size_ = 0;
   std::vector<std::uint64_t> offsets_;  // of each page's directory in the file once known, else 0
 };
 
