@@ -171,6 +171,16 @@ inline void write_tiff_declaring(const std::string& path, std::uint32_t width, s
   TIFFClose(t);
 }
 
+// Cuts a file written by write_tiff inside the directory of page `page` (from 0), which
+// libtiff writes after the page's data: the pages before it stay whole.
+inline void cut_in_directory(const std::string& path, std::uint32_t page) {
+  TIFF* t = TIFFOpen(path.c_str(), "r");
+  if (t == nullptr || !TIFFSetDirectory(t, static_cast<tdir_t>(page))) throw std::runtime_error("no page to cut");
+  const std::uint64_t at = TIFFCurrentDirOffset(t);
+  TIFFClose(t);
+  std::filesystem::resize_file(path, at + 6);
+}
+
 // An 8-bit grey PNG that declares width x height pixels and holds the compressed bytes of a
 // few of them, written byte by byte.
 inline void write_png_declaring(const std::string& path, std::uint32_t width, std::uint32_t height) {

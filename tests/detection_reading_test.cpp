@@ -268,6 +268,15 @@ TEST(DetectionReading, RefusalsNameTheFileAndTheFrame) {
        [](const ImageDir& d) { return d.path("missing.tif"); },
        "gray",
        {"missing.tif", "no such file"}},
+      {"ImageJ counts whose product overflows",
+       [](const ImageDir& d) {
+         TiffPage p = pattern_page(0, 8);
+         p.description = "ImageJ=1.53t\nimages=2\nslices=4294967297\nframes=6442450943\n";
+         test::write_tiff(d.path("counts.tif"), {p, pattern_page(1, 8)});
+         return d.path("counts.tif");
+       },
+       "gray",
+       {"counts.tif: frame 1", "4294967297 slice(s) x 6442450943 frame(s)", "2 pages"}},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);
@@ -399,6 +408,53 @@ TEST(DetectionReading, FramesBeyondTheLimitAreRefusedBeforeTheyAreRead) {
       EXPECT_TRUE(c.message.empty()) << "read";
     } catch (const ImageError& e) {
       EXPECT_FALSE(c.message.empty()) << e.what();
+      for (const std::string& part : c.message)
+        EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what() << "\n  lacks: " << part;
+    }
+  }
+}
+
+// A stack whose chain of pages breaks off is refused when it is opened, naming the first
+// frame lost, instead of being read as a shorter recording.
+TEST(DetectionReading, StackCutShortIsRefusedNamingTheFrame) {
+  struct Case {
+    const char* name;
+    std::uint32_t pages;
+    const char* description;
+    std::int32_t frames;  // before the cut
+    std::uint32_t cut;    // in the directory of this page (from 0)
+    std::vector<std::string> message;
+  };
+  const Case cases[] = {
+      {"a plain stack cut at 60 %", 50, "", 50, 29, {"cut.tif: frame 30: ", "cut short or damaged after 29 page(s)"}},
+      {"a plain stack cut in its second page", 3, "", 3, 1, {"cut.tif: frame 2: ", "after 1 page(s)"}},
+      {"an ImageJ stack of slices",
+       5,
+       "ImageJ=1.54f\nimages=5\nslices=5\n",
+       5,
+       2,
+       {"cut.tif: frame 3: ", "after 2 page(s)", "ImageJ's description lists 5 images"}},
+      {"an ImageJ hyperstack of 2 channels",
+       6,
+       "ImageJ=1.54f\nimages=6\nchannels=2\nframes=3\nhyperstack=true\n",
+       3,
+       4,
+       {"cut.tif: frame 3 (page 5): ", "after 4 page(s)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageDir dir;
+    std::vector<TiffPage> pages;
+    for (std::uint32_t p = 0; p < c.pages; ++p) pages.push_back(pattern_page(p, 8));
+    pages[0].description = c.description;
+    const std::string path = dir.path("cut.tif");
+    test::write_tiff(path, pages);
+    ASSERT_EQ(open_image_source(path, Channel{})->frames(), c.frames);
+    test::cut_in_directory(path, c.cut);
+    try {
+      open_image_source(path, Channel{});
+      ADD_FAILURE() << "no error";
+    } catch (const ImageError& e) {
       for (const std::string& part : c.message)
         EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what() << "\n  lacks: " << part;
     }

@@ -242,7 +242,11 @@ TiffStack::TiffStack(const std::string& path, Channel channel)
   tif_.reset(TIFFClientOpenExt(path.c_str(), "rm", file_.get(), client_read, client_write, client_seek, client_close,
                                client_size, client_map, client_unmap, options.get()));
   if (!tif_) throw ImageError(path + ": not a readable TIFF file: " + take_tiff_message());
+  // Counting the pages walks the chain of their directories; an error on the way means the
+  // chain breaks off after the pages counted: the file is cut short or damaged there.
+  tiff_message.clear();
   const tdir_t pages = TIFFNumberOfDirectories(tif_.get());
+  const std::string cut_short = tiff_message.empty() ? std::string() : take_tiff_message();
   if (pages < 1 || pages > INT32_MAX) fail(0, "no pages");
   pages_ = static_cast<std::int32_t>(pages);
   frames_ = pages_;
@@ -253,7 +257,11 @@ TiffStack::TiffStack(const std::string& path, Channel channel)
     fail(0, "image size " + std::to_string(first.width) + " x " + std::to_string(first.height) + " not usable");
   width_ = static_cast<std::int32_t>(first.width);
   height_ = static_cast<std::int32_t>(first.height);
-  read_imagej_layout();
+  read_imagej_layout(cut_short);
+  if (!cut_short.empty())
+    fail_at_page(pages_ / page_stride_, pages_,
+                 "cannot read its page: the file is cut short or damaged after " + std::to_string(pages_) +
+                     " page(s) (" + cut_short + ")");
   check_page(0, first.unsupported, first.samples, decoded_bytes(tif_.get(), first));
 }
 
@@ -275,18 +283,32 @@ std::int64_t TiffFile::pread_all(char* out, std::uint64_t n, std::uint64_t at) c
   return static_cast<std::int64_t>(done);
 }
 
-void TiffStack::read_imagej_layout() {
+void TiffStack::read_imagej_layout(const std::string& cut_short) {
   char* text = nullptr;
   if (!TIFFGetField(tif_.get(), TIFFTAG_IMAGEDESCRIPTION, &text) || text == nullptr) return;
   const std::string d(text);
   if (d.rfind("ImageJ=", 0) != 0) return;
+  // Any of these counts may be any number: each is checked against the pages before it
+  // is used, and their product is never formed beyond them.
   const std::int64_t images = imagej_value(d, "images");
   const std::int64_t c = std::max<std::int64_t>(1, imagej_value(d, "channels"));
   const std::int64_t z = std::max<std::int64_t>(1, imagej_value(d, "slices"));
   const std::int64_t t = std::max<std::int64_t>(1, imagej_value(d, "frames"));
-  if (images > pages_ || c * z * t > pages_)
-    fail(0, "ImageJ's description lists " + std::to_string(std::max(images, c * z * t)) + " images, the file holds " +
-                std::to_string(pages_) + " pages (truncated, or saved without a page per image)");
+  const std::uint64_t listed =
+      saturating_product({static_cast<std::uint64_t>(c), static_cast<std::uint64_t>(z), static_cast<std::uint64_t>(t)});
+  if (images > pages_ || listed > static_cast<std::uint64_t>(pages_)) {
+    const std::string counts = std::to_string(std::max<std::int64_t>(images, 0)) + " images (" + std::to_string(c) +
+                               " channel(s) x " + std::to_string(z) + " slice(s) x " + std::to_string(t) +
+                               " frame(s)), the file holds " + std::to_string(pages_) + " pages";
+    if (cut_short.empty())
+      fail(0, "ImageJ's description lists " + counts + " (truncated, or saved without a page per image)");
+    // the frame that lost its first page, as the description lays the pages out
+    const std::uint64_t block =
+        saturating_product({static_cast<std::uint64_t>(c), static_cast<std::uint64_t>(t > 1 ? z : 1)});
+    fail_at_page(static_cast<std::int64_t>(static_cast<std::uint64_t>(pages_) / block), pages_,
+                 "cannot read its page: the file is cut short or damaged after " + std::to_string(pages_) +
+                     " page(s) (" + cut_short + "); ImageJ's description lists " + counts);
+  }
   if (c == 1 && z == 1 && t == 1) return;
   const std::int64_t channel = channel_.gray ? 1 : channel_.number;
   if (c > 1 && channel > c)
@@ -300,8 +322,11 @@ void TiffStack::read_imagej_layout() {
             (c > 1 ? ", channel " + std::to_string(channel) : std::string());
 }
 
-void TiffStack::fail(std::int32_t index, const std::string& why) const {
-  const std::int32_t page = first_page_ + index * page_stride_;
+void TiffStack::fail(std::int64_t index, const std::string& why) const {
+  fail_at_page(index, first_page_ + index * page_stride_, why);
+}
+
+void TiffStack::fail_at_page(std::int64_t index, std::int64_t page, const std::string& why) const {
   throw ImageError(path_ + ": frame " + std::to_string(index + 1) +
                    (page != index ? " (page " + std::to_string(page + 1) + ")" : std::string()) + ": " + why);
 }
@@ -318,20 +343,21 @@ void TiffStack::check_page(std::int32_t index, const std::string& unsupported, c
 
 void TiffStack::go_to_page(std::int32_t page, std::int32_t index) {
   if (page == current_page_) return;
+  if (page < 0 || page >= pages_) fail(index, "no such page");
   tiff_message.clear();
   // From the nearest page before it whose directory's place is known (the current page,
   // when that is nearer), directory by directory: never again from the first page.
   std::int32_t at = page;
-  while (at > 0 && offsets_[static_cast<std::size_t>(at)] == 0) --at;
+  while (at > 0 && offsets_.at(static_cast<std::size_t>(at)) == 0) --at;
   bool ok = true;
   if (current_page_ < at || current_page_ > page) {
-    ok = TIFFSetSubDirectory(tif_.get(), offsets_[static_cast<std::size_t>(at)]) == 1;
+    ok = TIFFSetSubDirectory(tif_.get(), offsets_.at(static_cast<std::size_t>(at))) == 1;
   } else {
     at = current_page_;
   }
   for (; ok && at < page; ++at) {
     ok = TIFFReadDirectory(tif_.get()) == 1;
-    if (ok) offsets_[static_cast<std::size_t>(at) + 1] = TIFFCurrentDirOffset(tif_.get());
+    if (ok) offsets_.at(static_cast<std::size_t>(at) + 1) = TIFFCurrentDirOffset(tif_.get());
   }
   if (!ok) {
     current_page_ = -2;  // unknown: the next read starts from a known page

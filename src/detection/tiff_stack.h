@@ -5,7 +5,8 @@
 // its pages in channel, slice, frame order, and the frames are taken at the first slice in
 // the chosen channel (gray: channel 1); a stack with slices but no frames is a stack of
 // slices, each taken as a frame. Pages are read one at a time, every page checked against
-// the frame limit (frame_limit.h) before anything is allocated for it.
+// the frame limit (frame_limit.h) before anything is allocated for it. A file whose chain
+// of pages breaks off (cut short, or damaged) is refused, naming the first frame lost.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,8 +52,9 @@ class TiffStack : public ImageSource {
   std::int32_t pages() const { return pages_; }
 
  private:
-  [[noreturn]] void fail(std::int32_t index, const std::string& why) const;
-  void read_imagej_layout();
+  [[noreturn]] void fail(std::int64_t index, const std::string& why) const;
+  [[noreturn]] void fail_at_page(std::int64_t index, std::int64_t page, const std::string& why) const;
+  void read_imagej_layout(const std::string& cut_short);
   void check_page(std::int32_t index, const std::string& unsupported, const SampleLayout& samples,
                   std::uint64_t decoded_bytes) const;
   void go_to_page(std::int32_t page, std::int32_t index);
