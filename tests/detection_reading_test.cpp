@@ -1,6 +1,7 @@
 // Reading recordings stored as images: TIFF stacks of every supported kind, directories and
 // patterns of TIFF or PNG frames in natural order, colour channels, and every refusal.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -277,6 +278,70 @@ TEST(DetectionReading, RefusalsNameTheFileAndTheFrame) {
        },
        "gray",
        {"counts.tif: frame 1", "4294967297 slice(s) x 6442450943 frame(s)", "2 pages"}},
+      {"stack pages of 8 and 16 bits",
+       [](const ImageDir& d) {
+         test::write_tiff(d.path("depths.tif"), {pattern_page(0, 8), pattern_page(1, 16)});
+         return d.path("depths.tif");
+       },
+       "gray",
+       {"depths.tif: frame 2", "16-bit unsigned integer samples, the first frame's are 8-bit unsigned integer"}},
+      {"PNG frames of 8 and 16 bits",
+       [](const ImageDir& d) {
+         test::write_png(d.path("f1.png"), 4, 3, 8, 1, std::vector<std::uint32_t>(12, 1));
+         test::write_png(d.path("f2.png"), 4, 3, 8, 1, std::vector<std::uint32_t>(12, 1));
+         test::write_png(d.path("f3.png"), 4, 3, 16, 1, std::vector<std::uint32_t>(12, 1));
+         return d.root();
+       },
+       "gray",
+       {"f3.png (frame 3)", "16-bit unsigned integer samples, the first frame's are 8-bit"}},
+      {"TIFF frames of unsigned and signed samples",
+       [](const ImageDir& d) {
+         TiffPage p = pattern_page(1, 16);
+         p.format = SAMPLEFORMAT_INT;
+         test::write_tiff(d.path("a1.tif"), {pattern_page(0, 16)});
+         test::write_tiff(d.path("a2.tif"), {p});
+         return d.root();
+       },
+       "gray",
+       {"a2.tif (frame 2)", "16-bit signed integer samples"}},
+      {"a FIFO as the source",
+       [](const ImageDir& d) {
+         mkfifo(d.path("live.tif").c_str(), 0600);
+         return d.path("live.tif");
+       },
+       "gray",
+       {"live.tif", "not a regular file"}},
+      {"a FIFO among the frames",
+       [](const ImageDir& d) {
+         test::write_tiff(d.path("a1.tif"), {pattern_page(0, 8)});
+         mkfifo(d.path("a2.tif").c_str(), 0600);
+         return d.root();
+       },
+       "gray",
+       {"a2.tif", "not a regular file"}},
+      {"a FIFO matched by a pattern",
+       [](const ImageDir& d) {
+         test::write_tiff(d.path("a1.tif"), {pattern_page(0, 8)});
+         mkfifo(d.path("a2.tif").c_str(), 0600);
+         return d.path("a*.tif");
+       },
+       "gray",
+       {"a2.tif", "not a regular file"}},
+      {"a newline in the name of a damaged TIFF",
+       [](const ImageDir& d) {
+         std::ofstream(d.path("g\n.tif"), std::ios::binary) << std::string("II*\0garbage", 11);
+         return d.path("g\n.tif");
+       },
+       "gray",
+       {"g\\n.tif", "not a readable TIFF"}},
+      {"control characters in the names of frames",
+       [](const ImageDir& d) {
+         test::write_png(d.path("f1\t.png"), 4, 3, 8, 1, std::vector<std::uint32_t>(12, 1));
+         std::ofstream(d.path("f2\x01\n.png")) << "not really";
+         return d.root();
+       },
+       "gray",
+       {"f2\\x01\\n.png (frame 2)", "not a readable PNG"}},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);
@@ -292,6 +357,8 @@ TEST(DetectionReading, RefusalsNameTheFileAndTheFrame) {
         if (part == "@") part = dir.root();
         EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what() << "\n  lacks: " << part;
       }
+      for (const char ch : std::string(e.what()))
+        EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << "a control character in: " << e.what();
     }
   }
 }

@@ -1,16 +1,18 @@
 #include "detection/png_file.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <stdexcept>
 
+#include "common/paths.h"
 #include "detection/frame_limit.h"
+#include "detection/image_file.h"
 #include "detection/samples.h"
 
 namespace trajid::detection {
@@ -68,6 +70,7 @@ SampleLayout prepare(png_structp png, png_infop info, bool interlaced, Decoding*
   try {
     d->rows.resize(interlaced ? row_bytes * height : row_bytes);
     d->out->resize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+    d->out->sample_type = sample_type(layout);
   } catch (const std::bad_alloc&) {
     d->refusal = "not enough memory for a frame of " + std::to_string(width) + " x " + std::to_string(height);
   }
@@ -138,21 +141,24 @@ bool encode_png(std::FILE* file, PngState* state, png_uint_32 width, png_uint_32
 }  // namespace
 
 bool looks_like_png(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
   unsigned char head[8] = {};
-  if (!in.read(reinterpret_cast<char*>(head), 8)) return false;
-  return png_sig_cmp(head, 0, 8) == 0;
+  return read_file_head(path, head, 8) && png_sig_cmp(head, 0, 8) == 0;
 }
 
 void read_png(const std::string& path, Channel channel, Image& out, const std::string& where) {
   Decoding d{channel, max_frame_pixels(), &out, {}, {}};
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) throw ImageError(where + ": cannot open: " + std::strerror(errno));
+  const int fd = open_image_file(path, where);
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    throw ImageError(where + ": cannot open: " + std::strerror(error));
+  }
   PngState state;
   const bool ok = decode_png(file, &state, &d);
   std::fclose(file);
   if (!d.refusal.empty()) throw ImageError(where + ": " + d.refusal);
-  if (!ok) throw ImageError(where + ": not a readable PNG image: " + state.message);
+  if (!ok) throw ImageError(where + ": not a readable PNG image: " + printable_name(state.message));
 }
 
 void write_png_rgb(const std::string& path, std::int32_t width, std::int32_t height,

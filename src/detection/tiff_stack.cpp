@@ -5,16 +5,17 @@
 #include <tiffio.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
+#include "common/paths.h"
 #include "detection/frame_limit.h"
+#include "detection/image_file.h"
 
 namespace trajid::detection {
 
@@ -88,8 +89,9 @@ void install_handlers() {
   });
 }
 
+// The message as a message of ours shows it (libtiff's may quote bytes of the file).
 std::string take_tiff_message() {
-  std::string m = tiff_message.empty() ? std::string("unreadable data") : tiff_message;
+  std::string m = tiff_message.empty() ? std::string("unreadable data") : printable_name(tiff_message);
   tiff_message.clear();
   return m;
 }
@@ -216,32 +218,31 @@ std::int64_t imagej_value(const std::string& description, const std::string& key
 }  // namespace
 
 bool looks_like_tiff(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char head[4] = {};
-  if (!in.read(head, 4)) return false;
+  unsigned char head[4] = {};
+  if (!read_file_head(path, head, 4)) return false;
   return (head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0) ||
          (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43));
 }
 
 TiffStack::TiffStack(const std::string& path, Channel channel)
-    : path_(path), channel_(channel), max_pixels_(max_frame_pixels()) {
+    : path_(path), name_(printable_name(path)), channel_(channel), max_pixels_(max_frame_pixels()) {
   install_handlers();
   tiff_message.clear();
   file_ = std::make_unique<TiffFile>();
-  file_->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  file_->fd = open_image_file(path, name_);
   struct stat st {};
-  if (file_->fd < 0 || ::fstat(file_->fd, &st) != 0)
-    throw ImageError(path + ": cannot open: " + std::strerror(errno));
+  if (::fstat(file_->fd, &st) != 0) throw ImageError(name_ + ": cannot open: " + std::strerror(errno));
   file_->size = static_cast<std::uint64_t>(st.st_size);
   // libtiff allocates nothing larger than a frame may take (its directories and tables,
-  // however small the limit, need up to kLibraryAllocation)
+  // however small the limit, need up to kLibraryAllocation); it names the file in its
+  // messages by the name given here
   std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
-  if (!options) throw ImageError(path + ": cannot open: out of memory");
+  if (!options) throw ImageError(name_ + ": cannot open: out of memory");
   const std::uint64_t most = std::max(saturating_product({max_pixels_, kDecodedBytesPerPixel}), kLibraryAllocation);
   TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(std::min<std::uint64_t>(most, INT64_MAX)));
-  tif_.reset(TIFFClientOpenExt(path.c_str(), "rm", file_.get(), client_read, client_write, client_seek, client_close,
+  tif_.reset(TIFFClientOpenExt(name_.c_str(), "rm", file_.get(), client_read, client_write, client_seek, client_close,
                                client_size, client_map, client_unmap, options.get()));
-  if (!tif_) throw ImageError(path + ": not a readable TIFF file: " + take_tiff_message());
+  if (!tif_) throw ImageError(name_ + ": not a readable TIFF file: " + take_tiff_message());
   // Counting the pages walks the chain of their directories; an error on the way means the
   // chain breaks off after the pages counted: the file is cut short or damaged there.
   tiff_message.clear();
@@ -263,6 +264,7 @@ TiffStack::TiffStack(const std::string& path, Channel channel)
                  "cannot read its page: the file is cut short or damaged after " + std::to_string(pages_) +
                      " page(s) (" + cut_short + ")");
   check_page(0, first.unsupported, first.samples, decoded_bytes(tif_.get(), first));
+  sample_type_ = sample_type(first.samples);
 }
 
 void TiffStack::Closer::operator()(TIFF* t) const { TIFFClose(t); }
@@ -327,7 +329,7 @@ void TiffStack::fail(std::int64_t index, const std::string& why) const {
 }
 
 void TiffStack::fail_at_page(std::int64_t index, std::int64_t page, const std::string& why) const {
-  throw ImageError(path_ + ": frame " + std::to_string(index + 1) +
+  throw ImageError(name_ + ": frame " + std::to_string(index + 1) +
                    (page != index ? " (page " + std::to_string(page + 1) + ")" : std::string()) + ": " + why);
 }
 
@@ -336,9 +338,12 @@ void TiffStack::check_page(std::int32_t index, const std::string& unsupported, c
                            std::uint64_t bytes) const {
   const std::string why = unsupported.empty() ? unsupported_layout(samples, channel_) : unsupported;
   if (!why.empty()) fail(index, why);
-  const std::string too_large = frame_size_refusal(static_cast<std::uint64_t>(width_),
-                                                   static_cast<std::uint64_t>(height_), bytes, max_pixels_);
+  const std::string too_large =
+      frame_size_refusal(static_cast<std::uint64_t>(width_), static_cast<std::uint64_t>(height_), bytes, max_pixels_);
   if (!too_large.empty()) fail(index, too_large);
+  if (!sample_type_.empty() && sample_type(samples) != sample_type_)
+    fail(index, sample_type(samples) + " samples, the first frame's are " + sample_type_ +
+                    ": the frames of a recording must have one pixel type");
 }
 
 void TiffStack::go_to_page(std::int32_t page, std::int32_t index) {
@@ -384,13 +389,14 @@ void TiffStack::read(std::int32_t index, Image& out) {
   if (!(TIFFIsTiled(tif_.get()) ? read_tiles(tif_.get(), p, buffer_.get()) : read_strips(tif_.get(), p, buffer_.get())))
     fail(index, "truncated or unreadable image data: " + take_tiff_message());
   out.resize(width_, height_);
+  out.sample_type = sample_type_;
   const std::size_t row_bytes = plane_row_bytes(p);
   for (std::int32_t y = 0; y < height_; ++y)
     convert_row(buffer_.get() + static_cast<std::size_t>(y) * row_bytes, p.samples, channel_, width_, out.row(y));
 }
 
 std::string TiffStack::description() const {
-  return path_ + ": " + std::to_string(frames_) + " frame(s) of " + std::to_string(width_) + " x " +
+  return name_ + ": " + std::to_string(frames_) + " frame(s) of " + std::to_string(width_) + " x " +
          std::to_string(height_) + " from " + std::to_string(pages_) + " page(s)" +
          (imagej_.empty() ? std::string() : " (" + imagej_ + ")") + ", channel " + channel_name(channel_);
 }

@@ -60,8 +60,10 @@ class TiffStack : public ImageSource {
   void go_to_page(std::int32_t page, std::int32_t index);
 
   std::string path_;
+  std::string name_;  // the path as messages show it
   Channel channel_;
   std::uint64_t max_pixels_ = 0;
+  std::string sample_type_;  // of the first page: every page must have it
   struct Closer {
     void operator()(struct tiff* t) const;
   };
