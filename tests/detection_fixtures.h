@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -230,6 +231,27 @@ inline void write_png(const std::string& path, std::uint32_t width, std::uint32_
     ok = png_image_write_to_file(&image, path.c_str(), 0, v.data(), 0, nullptr) != 0;
   }
   if (!ok) throw std::runtime_error("cannot write " + path + ": " + image.message);
+}
+
+// Writes a 16-bit grey PNG in Adam7 interlaced order (values row by row).
+inline void write_interlaced_png(const std::string& path, std::uint32_t width, std::uint32_t height,
+                                 const std::vector<std::uint32_t>& values) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) throw std::runtime_error("cannot create " + path);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 16, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<unsigned char> bytes;  // big-endian, as PNG stores them
+  for (const std::uint32_t v : values) bytes.push_back(static_cast<unsigned char>(v >> 8)), bytes.push_back(v & 0xff);
+  std::vector<png_bytep> rows(height);
+  for (std::uint32_t y = 0; y < height; ++y) rows[y] = bytes.data() + y * width * 2;
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
 }
 
 }  // namespace trajid::test

@@ -136,6 +136,9 @@ TEST(DetectionReading, PngColourAndGreyWithAlpha) {
   const TiffPage ga = pattern_page(0, 8, 2);
   test::write_png(dir.path("ga.png"), 4, 3, 8, 2, ga.values);
   expect_pattern(*open_image_source(dir.path("ga.png"), Channel{}), 0, 0, 8, 0);
+  const TiffPage grey = pattern_page(0, 16);  // interlaced: its rows come in seven passes
+  test::write_interlaced_png(dir.path("adam7.png"), 4, 3, grey.values);
+  expect_pattern(*open_image_source(dir.path("adam7.png"), Channel{}), 0, 0, 16, 0);
 }
 
 TEST(DetectionReading, NaturalOrder) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -39,8 +40,12 @@ struct Decoding {
   Channel channel;
   std::uint64_t max_pixels = 0;
   Image* out = nullptr;
-  std::vector<unsigned char> rows;  // one row, or every row of an interlaced image
-  std::string refusal;              // why the image cannot be taken, learnt from its header
+  std::int32_t width = 0, height = 0;
+  // one row, or every row of an interlaced image, as libpng hands them over; left
+  // uninitialised, as out's pixels are grown row by row, so that no memory is touched
+  // before the file's data arrives
+  std::unique_ptr<unsigned char[]> rows;
+  std::string refusal;  // why the image cannot be taken, learnt from its header
 };
 
 // The layout of the rows libpng hands over after read_update_info.
@@ -67,9 +72,12 @@ SampleLayout prepare(png_structp png, png_infop info, bool interlaced, Decoding*
     d->refusal =
         frame_size_refusal(width, height, saturating_product({row_bytes, interlaced ? height : 1}), d->max_pixels);
   if (!d->refusal.empty()) return layout;
+  d->width = static_cast<std::int32_t>(width);
+  d->height = static_cast<std::int32_t>(height);
   try {
-    d->rows.resize(interlaced ? row_bytes * height : row_bytes);
-    d->out->resize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+    d->rows = std::make_unique_for_overwrite<unsigned char[]>(interlaced ? row_bytes * height : row_bytes);
+    d->out->resize(0, 0);
+    d->out->pixels.reserve(static_cast<std::size_t>(width) * height);
     d->out->sample_type = sample_type(layout);
   } catch (const std::bad_alloc&) {
     d->refusal = "not enough memory for a frame of " + std::to_string(width) + " x " + std::to_string(height);
@@ -77,8 +85,17 @@ SampleLayout prepare(png_structp png, png_infop info, bool interlaced, Decoding*
   return layout;
 }
 
+// Appends the grey values of one row to the image being read.
+void add_row(const unsigned char* row, const SampleLayout& layout, Decoding* d) {
+  std::vector<float>& pixels = d->out->pixels;
+  const std::size_t at = pixels.size();
+  pixels.resize(at + static_cast<std::size_t>(d->width));
+  convert_row(row, layout, d->channel, d->width, pixels.data() + at);
+}
+
 // Reads the image into d->out, row by row unless it is interlaced (then all its rows
-// first), after its header is checked: nothing is allocated for an image refused.
+// first), after its header is checked: nothing is allocated for an image refused. The
+// image has its size only once every row is read.
 bool decode_png(std::FILE* file, PngState* state, Decoding* d) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, on_png_error, on_png_warning);
   if (png == nullptr) return false;
@@ -101,21 +118,22 @@ bool decode_png(std::FILE* file, PngState* state, Decoding* d) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  Image& out = *d->out;
   const std::size_t row_bytes = png_get_rowbytes(png, info);
   if (interlaced) {
     for (int pass = 0; pass < passes; ++pass)
-      for (std::int32_t y = 0; y < out.height; ++y)
-        png_read_row(png, d->rows.data() + static_cast<std::size_t>(y) * row_bytes, nullptr);
-    for (std::int32_t y = 0; y < out.height; ++y)
-      convert_row(d->rows.data() + static_cast<std::size_t>(y) * row_bytes, layout, d->channel, out.width, out.row(y));
+      for (std::int32_t y = 0; y < d->height; ++y)
+        png_read_row(png, d->rows.get() + static_cast<std::size_t>(y) * row_bytes, nullptr);
+    for (std::int32_t y = 0; y < d->height; ++y)
+      add_row(d->rows.get() + static_cast<std::size_t>(y) * row_bytes, layout, d);
   } else {
-    for (std::int32_t y = 0; y < out.height; ++y) {
-      png_read_row(png, d->rows.data(), nullptr);
-      convert_row(d->rows.data(), layout, d->channel, out.width, out.row(y));
+    for (std::int32_t y = 0; y < d->height; ++y) {
+      png_read_row(png, d->rows.get(), nullptr);
+      add_row(d->rows.get(), layout, d);
     }
   }
   png_read_end(png, nullptr);
+  d->out->width = d->width;
+  d->out->height = d->height;
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
 }
@@ -146,7 +164,7 @@ bool looks_like_png(const std::string& path) {
 }
 
 void read_png(const std::string& path, Channel channel, Image& out, const std::string& where) {
-  Decoding d{channel, max_frame_pixels(), &out, {}, {}};
+  Decoding d{channel, max_frame_pixels(), &out, 0, 0, {}, {}};
   const int fd = open_image_file(path, where);
   std::FILE* file = ::fdopen(fd, "rb");
   if (file == nullptr) {
