@@ -105,8 +105,10 @@ RECORDINGS STORED AS IMAGES (trajid --init DIR --from-images SOURCE [options])
   The set-up (background, noise, diameter, threshold) is printed before the detection starts;
   on a terminal, standard error shows the frames detected. The frames are detected in parallel
   and streamed: memory holds the background, a few frames and 12 bytes per detection. An image
-  that cannot be read is refused naming the file and the frame (exit 1); nothing is created
-  when the source cannot be opened, and what was written is removed when the detection fails.
+  that cannot be read, a stack cut short, frames of different sizes or pixel types (8 and 16
+  bits), a frame larger than TRAJID_MAX_FRAME_PIXELS and a FIFO or other file that is no
+  regular file are refused naming the file and the frame (exit 1); nothing is created when the
+  source cannot be opened, and what was written is removed when the detection fails.
 )~";
 }
 
@@ -225,6 +227,9 @@ ENVIRONMENT
                     default a second thread does that work; the files are the same either way)
   TRAJID_REFINED    with --linker refined, components switched off for a study, e.g.
                     nearest=0,smoothest=0,cut=0,join=0,extend=0,gaps=3 (README: The linkers)
+  TRAJID_MAX_FRAME_PIXELS=N  --from-images: the pixels a frame may have (default 67108864,
+                    8192 x 8192; its samples may take 16 bytes a pixel of that while they are
+                    decoded); a file declaring a larger frame is refused before it is read
 
 WHAT TO EXPECT
   Track files write y as y_pixels - y: right for centroids measured from the bottom edge of the

@@ -2,10 +2,12 @@
 // A recording stored as one file per frame: the image files of a directory, or the files
 // a glob(3) pattern matches, in natural order (frame2 before frame10). The files must be
 // of one format of kImageFormats (all TIFF or all PNG, say), told by their extensions, one
-// page each, all of one size.
+// page each, all of one size and one pixel type (an 8-bit frame among 16-bit ones is
+// refused: its values would not mean the same brightness).
 //
 // A directory may hold nothing but its frames: any other file (a PNG among TIFF files, a
-// text file, a multi-page TIFF) is refused by name, and a pattern then picks the frames.
+// text file, a multi-page TIFF, a FIFO) is refused by name, and a pattern then picks the
+// frames.
 // Names starting with a dot and subdirectories are passed over.
 #include <cstdint>
 #include <string>
@@ -35,6 +37,7 @@ class FileSequence : public ImageSource {
   Channel channel_;
   const ImageFormat* format_ = nullptr;
   std::int32_t width_ = 0, height_ = 0;
+  std::string sample_type_;  // of the first frame: every frame must have it
 };
 
 // The frame files of a directory, in natural order. Throws ImageError for an empty
