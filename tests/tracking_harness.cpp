@@ -52,7 +52,7 @@ Search& TrackingHarness::search() {
                                     run_.par().debug_on() ? &trace_ : nullptr, 0.0f};
     search_ = std::make_unique<Search>(in, stores, files);
     consumer_ = std::make_unique<AnalysisConsumer>(run_.state());
-    sink_ = std::make_unique<TrajectorySink>(d.reals, d.status, store_limits(run_.par()), *consumer_);
+    sink_ = std::make_unique<TrajectorySink>(d, store_limits(run_.par()), *consumer_);
     search_->sink = sink_.get();
   }
   return *search_;

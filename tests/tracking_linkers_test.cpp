@@ -293,7 +293,7 @@ TEST(RefinedLinker, CutsOutAPointThatDepartsFromThePath) {
   class Nothing : public RealTrajectoryConsumer {
     void accept(const RealTrajectoryStore&, std::int32_t) override {}
   } nothing;
-  TrajectorySink sink(h.data().reals, h.data().status, store_limits(h.par()), nothing);
+  TrajectorySink sink(h.data(), store_limits(h.par()), nothing);
   std::vector<std::size_t> origin;
   const std::vector<HeldPath> pieces = cut_departures({path}, 1.0, sink, origin);
   // the point off the line and the one after it (its step departs twice as far) are cut

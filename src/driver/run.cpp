@@ -229,12 +229,12 @@ void identify(RunState& run) {
   const std::unique_ptr<Linker> linker = make_linker(run.config.linker);
   // trace lines keep their order only when everything runs on one thread
   if (run.config.threads < 2 || run.par.debug_on()) {
-    TrajectorySink sink(data.reals, data.status, store_limits(run.par), consumers);
+    TrajectorySink sink(data, store_limits(run.par), consumers);
     linker->link(in, stores, sink, out, run.config.literal_scan);
     return;
   }
   AnalysisThread analysis_thread(data.reals, run.par.MAX_TRAJ_LENGTH, consumers);
-  TrajectorySink sink(data.reals, data.status, store_limits(run.par), analysis_thread);
+  TrajectorySink sink(data, store_limits(run.par), analysis_thread);
   linker->link(in, stores, sink, out, run.config.literal_scan);
   analysis_thread.finish();
 }

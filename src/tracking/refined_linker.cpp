@@ -15,22 +15,6 @@ namespace {
 // times the departure scale (the 95th percentile) is cut out.
 constexpr double kCutDeparture = 1.5;
 
-// The points of candidate n with their positions and frames.
-void candidate_path(const CandidateStore& candidates, const CentroidTable& centroids, std::int32_t n,
-                    HeldPath& out) {
-  out.clear();
-  std::size_t kept = candidates.first_kept_imaginary(n);
-  for (std::int32_t k = 1; k <= candidates.cand_traj_length(n); ++k) {
-    const std::int32_t c = candidates.cand_traj(n, k);
-    if (c > 0) {
-      out.push_back({c, centroids.point(c), centroids.frame_of_centroid(c)});
-    } else {
-      out.push_back({0, candidates.kept_point(kept), candidates.kept_frame(kept)});
-      ++kept;
-    }
-  }
-}
-
 // Holds each chosen candidate back, its centroids claimed.
 class HeldTrajectories : public CandidateChoice {
  public:
@@ -43,7 +27,7 @@ class HeldTrajectories : public CandidateChoice {
 
   void take(Search& search, std::int32_t n) override {
     HeldPath& path = paths_.emplace_back();
-    candidate_path(search.candidates, search.centroids, n, path);
+    search.candidates.path(search.centroids, n, path);
     // a path never ends in imaginary points: the search's next step would bridge them
     while (path.back().centroid <= 0) path.pop_back();
     for (const PathPoint& p : path) {
@@ -111,7 +95,7 @@ std::int32_t smoothest_longest(const CandidateStore& candidates, const CentroidT
   HeldPath path;
   for (std::int32_t n = 1; n <= candidates.cand_traj_count; ++n) {
     if (candidates.cand_traj_length(n) != length) continue;
-    candidate_path(candidates, centroids, n, path);
+    candidates.path(centroids, n, path);
     std::int32_t imaginary = 0;
     double sum = 0.0;
     for (std::size_t k = 0; k < path.size(); ++k) {

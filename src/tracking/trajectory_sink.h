@@ -5,24 +5,17 @@
 // in the order appended.
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "data/run_data.h"
 
 namespace trajid {
 
-// A point of a trajectory a linker built itself: a loaded centroid (number > 0), or an
-// imaginary point (number 0) at `at` in `frame`.
-struct PathPoint {
-  std::int32_t centroid = 0;
-  Point at{};
-  std::int64_t frame = 0;
-};
-
 class TrajectorySink {
  public:
-  TrajectorySink(RealTrajectoryStore& reals, CentroidStatus& status, const StoreLimits& limits,
-                 RealTrajectoryConsumer& consumer)
-      : reals_(reals), status_(status), limits_(limits), consumer_(consumer) {}
+  // Keeps references to the run's tables and the consumer.
+  TrajectorySink(RunData& data, const StoreLimits& limits, RealTrajectoryConsumer& consumer)
+      : centroids_(data.centroids), reals_(data.reals), status_(data.status), limits_(limits), consumer_(consumer) {}
 
   // Candidate n of the store becomes the next real trajectory: appended, its loaded
   // centroids claimed, handed to the consumer. Returns its number.
@@ -43,12 +36,12 @@ class TrajectorySink {
   const StoreLimits& limits() const { return limits_; }
 
  private:
-  void check_room(std::int64_t length) const;
-
+  const CentroidTable& centroids_;
   RealTrajectoryStore& reals_;
   CentroidStatus& status_;
   StoreLimits limits_;
   RealTrajectoryConsumer& consumer_;
+  std::vector<PathPoint> accepted_;  // the candidate being accepted
 };
 
 }  // namespace trajid
