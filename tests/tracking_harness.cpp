@@ -42,6 +42,11 @@ std::string TrackingHarness::output(const std::string& name) {
   return read_file(run_.dir.output(name));
 }
 
+TrajectorySink& TrackingHarness::sink() {
+  search();
+  return *sink_;
+}
+
 Search& TrackingHarness::search() {
   if (!search_) {
     RunData& d = run_.data();
@@ -85,7 +90,7 @@ void TrackingHarness::load(const std::vector<C>& centroids, int frames) {
     d.coverage.Relative_Particle_Concentration(t) = 0.0f;
     d.coverage.solids_area_fraction(t) = 0.0f;
   }
-  search().scan.build(st, ix, d.status, literal_scan || p.debug_on());
+  search().scan.build(st, ix, sink(), literal_scan || p.debug_on());
 }
 
 void TrackingHarness::set_candidates(const std::vector<std::vector<int>>& paths) {

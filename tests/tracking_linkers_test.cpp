@@ -285,15 +285,15 @@ TEST(RefinedLinker, CutsOutAPointThatDepartsFromThePath) {
   for (int f = 1; f <= 12; ++f) points.push_back({10.0f + 3.0f * f, f == 7 ? 24.0f : 20.0f, f});
   test::TrackingHarness h;
   h.load(points, 12);
-  HeldPath path;
-  for (int c = 1; c <= 12; ++c) {
-    h.data().status.status_centroid(c) = STATUS_IN_REAL_TRAJ;
-    path.push_back({c, h.data().centroids.point(c), c});
-  }
   class Nothing : public RealTrajectoryConsumer {
     void accept(const RealTrajectoryStore&, std::int32_t) override {}
   } nothing;
   TrajectorySink sink(h.data(), store_limits(h.par()), nothing);
+  HeldPath path;
+  for (int c = 1; c <= 12; ++c) {
+    sink.hold(c);
+    path.push_back({c, h.data().centroids.point(c), c});
+  }
   std::vector<std::size_t> origin;
   const std::vector<HeldPath> pieces = cut_departures({path}, 1.0, sink, origin);
   // the point off the line and the one after it (its step departs twice as far) are cut

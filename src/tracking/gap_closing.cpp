@@ -256,7 +256,7 @@ bool extend_once(HeldPath& path, const FreeCentroids& free, TrajectorySink& sink
     const std::int64_t f = forward ? m.frame + k : m.frame - k;
     const std::int32_t c = free.nearest(f, at, scale * static_cast<double>(k + 1));
     if (c == 0) continue;
-    sink.claim(c);
+    sink.hold(c);
     const PathPoint found{c, free.centroids().point(c), f};
     const PathPoint end = forward ? path.back() : path.front();
     HeldPath bridge;
@@ -283,7 +283,7 @@ void extend_path(HeldPath& path, const FreeCentroids& free, TrajectorySink& sink
     if (p.centroid > 0) continue;
     const std::int32_t c = free.nearest(p.frame, p.at, 2.0 * scale);
     if (c == 0) continue;
-    sink.claim(c);
+    sink.hold(c);
     p = {c, free.centroids().point(c), p.frame};
   }
   while (extend_once(path, free, sink, max_missed, max_length, scale, false)) {

@@ -21,7 +21,7 @@ void run_search(const IdentificationInput& in, IdentificationStores& stores, Tra
   search->sink = &sink;
   search->choice = choice;
   search->nearest_first = nearest_first;
-  search->scan.build(in.centroids, in.frames, stores.status, literal_scan || in.par.debug_on());
+  search->scan.build(in.centroids, in.frames, sink, literal_scan || in.par.debug_on());
   if (!first_search_level(in.par, search->level)) return;
   if (files.progress) search->level_count = search_level_count(in.par);
   do {

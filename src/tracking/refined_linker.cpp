@@ -15,7 +15,7 @@ namespace {
 // times the departure scale (the 95th percentile) is cut out.
 constexpr double kCutDeparture = 1.5;
 
-// Holds each chosen candidate back, its centroids claimed.
+// Holds each chosen candidate back, its centroids held through the sink.
 class HeldTrajectories : public CandidateChoice {
  public:
   explicit HeldTrajectories(const RefinedOptions& options) : options_(options) {}
@@ -30,11 +30,8 @@ class HeldTrajectories : public CandidateChoice {
     search.candidates.path(search.centroids, n, path);
     // a path never ends in imaginary points: the search's next step would bridge them
     while (path.back().centroid <= 0) path.pop_back();
-    for (const PathPoint& p : path) {
-      if (p.centroid <= 0) continue;
-      search.sink->claim(p.centroid);
-      search.scan.claim(p.centroid);
-    }
+    for (const PathPoint& p : path)
+      if (p.centroid > 0) search.sink->hold(p.centroid);
   }
 
   // Joins what gap closing joins, extends each trajectory by the free centroids its
@@ -52,7 +49,7 @@ class HeldTrajectories : public CandidateChoice {
       for (HeldPath& path : paths_) extend_path(path, free, sink, 0, sink.limits().MAX_TRAJ_LENGTH, scale);
     // an extended end can meet a start the first joining could not reach
     for (int round = 0; round < 2; ++round) join_and_extend(free, sink, scale, origin);
-    for (const HeldPath& path : paths_) sink.append(path);
+    for (const HeldPath& path : paths_) sink.append_held(path);
     paths_.clear();
   }
 

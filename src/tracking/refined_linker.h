@@ -4,9 +4,10 @@
 // search, gap closing (gap_closing.h).
 //
 // Its trajectories are held back until the joins are decided after the last level: their
-// centroids are claimed at once (the search goes on as the tree search would), and then
-// every trajectory is appended to the sink and handed to the consumer, in the order its
-// first piece was accepted. What is held is the points of the accepted trajectories
+// centroids are held through the sink at once, so that the search goes on as the tree
+// search would; the cuts release some, the extension holds more; then every trajectory
+// is appended to the sink as held and handed to the consumer, in the order its first
+// piece was accepted. What is held is the points of the accepted trajectories
 // (a centroid number, a position and a frame each): at most every loaded centroid once
 // plus the imaginary points, the size of the real-trajectory store it is copied to.
 #include "tracking/linker.h"

@@ -61,8 +61,7 @@ class CandidateChoice {
   virtual ~CandidateChoice() = default;
   // The candidate to keep, 0 for none.
   virtual std::int32_t choose(const Search& search) = 0;
-  // Keeps candidate n (longer than two points): claims its centroids in the status table
-  // and in the scan's index.
+  // Keeps candidate n (longer than two points): holds its centroids through the sink.
   virtual void take(Search& search, std::int32_t n) = 0;
 };
 
@@ -83,10 +82,10 @@ struct Search {
   const CentroidTable& centroids;
   const FrameIndex& frames;
   const Coverage& coverage;
-  // what it fills
-  CentroidStatus& status;
+  // what it fills (the claims and the real trajectories only through the sink)
+  const CentroidStatus& status;
   CandidateStore& candidates;
-  RealTrajectoryStore& reals;
+  const RealTrajectoryStore& reals;
   // what it writes
   IdentificationFiles files;
   TrajectorySink* sink = nullptr;
