@@ -37,25 +37,28 @@ class HeldTrajectories : public CandidateChoice {
   // Joins what gap closing joins, extends each trajectory by the free centroids its
   // motion predicts, and appends every trajectory to the sink, in the order the first
   // piece of each was accepted.
-  void hand_over(const IdentificationInput& in, const CentroidStatus& status, TrajectorySink& sink) {
+  void hand_over(const IdentificationInput& in, TrajectorySink& sink) {
     const double scale = departure_scale(paths_);
     std::vector<std::size_t> origin(paths_.size());
     std::iota(origin.begin(), origin.end(), 0);
     if (options_.cut) paths_ = cut_departures(paths_, kCutDeparture * scale, sink, origin);
-    const FreeCentroids free(in.centroids, in.frames, status, in.par.starting_frame);
+    // free centroids from the first analysed frame on; none when it lies outside the frames
+    const std::int64_t first = in.frames.number_of_centroids_in_frame.contains(in.par.starting_frame)
+                                   ? in.par.starting_frame
+                                   : std::numeric_limits<std::int64_t>::max();
     // first by the free centroids of the frames next to their ends only, so that a path
     // does not bridge missed frames to a centroid past the start of another one
     if (options_.extend)
-      for (HeldPath& path : paths_) extend_path(path, free, sink, 0, sink.limits().MAX_TRAJ_LENGTH, scale);
+      for (HeldPath& path : paths_) extend_path(path, sink, first, 0, sink.limits().MAX_TRAJ_LENGTH, scale);
     // an extended end can meet a start the first joining could not reach
-    for (int round = 0; round < 2; ++round) join_and_extend(free, sink, scale, origin);
+    for (int round = 0; round < 2; ++round) join_and_extend(sink, first, scale, origin);
     for (const HeldPath& path : paths_) sink.append_held(path);
     paths_.clear();
   }
 
  private:
   // The paths joined into chains and extended, in the order of the first piece of each.
-  void join_and_extend(const FreeCentroids& free, TrajectorySink& sink, double scale, std::vector<std::size_t>& origin) {
+  void join_and_extend(TrajectorySink& sink, std::int64_t first, double scale, std::vector<std::size_t>& origin) {
     const std::int32_t max_length = sink.limits().MAX_TRAJ_LENGTH;
     const std::int32_t missed = options_.max_missed_frames;
     std::vector<std::vector<std::size_t>> chains = chain_paths(paths_, options_.join ? missed : -1, max_length, scale);
@@ -70,7 +73,7 @@ class HeldTrajectories : public CandidateChoice {
     origin.clear();
     for (const auto& [o, k] : order) {
       HeldPath& path = joined.emplace_back(join_chain(paths_, chains[k]));
-      if (options_.extend) extend_path(path, free, sink, missed, max_length, scale);
+      if (options_.extend) extend_path(path, sink, first, missed, max_length, scale);
       origin.push_back(o);
     }
     paths_ = std::move(joined);
@@ -115,7 +118,7 @@ void run_refined_linker(const IdentificationInput& in, IdentificationStores& sto
                         const IdentificationFiles& files, bool literal_scan, const RefinedOptions& options) {
   HeldTrajectories held(options);
   run_search(in, stores, sink, files, literal_scan, &held, options.nearest);
-  held.hand_over(in, stores.status, sink);
+  held.hand_over(in, sink);
 }
 
 }  // namespace trajid

@@ -55,6 +55,7 @@ class TrajectorySink {
   // then the smaller number, among equals); 0 when there is none.
   std::int32_t nearest_free(std::int64_t t, Point at, double tol);
 
+  const CentroidTable& centroids() const { return centroids_; }
   const RealTrajectoryStore& reals() const { return reals_; }
   const StoreLimits& limits() const { return limits_; }
 
