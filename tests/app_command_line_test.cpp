@@ -9,6 +9,7 @@
 
 #include "analysis/flow_field.h"
 #include "driver/result_files.h"
+#include "tracking/linker.h"
 #include "driver_scenario.h"
 
 namespace trajid::test {
@@ -46,6 +47,13 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
                            "        43     number_of_columns"})
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   EXPECT_EQ(run_trajid_exe(dir.workdir(), "-h").out, help.out);
+  // every linker of the table with its settings
+  for (const LinkerKind& kind : kLinkers) {
+    EXPECT_NE(help.out.find(std::string(kind.name) + " ("), std::string::npos) << kind.name;
+    for (const LinkerSetting& setting : kind.settings)
+      EXPECT_NE(help.out.find(std::string(setting.name) + "=" + std::to_string(setting.lowest)), std::string::npos)
+          << setting.name;
+  }
   // the options that go together say so in their own words, not in the option library's notes
   for (const char* note : {"Excludes:", "Needs:", "REQUIRED"})
     EXPECT_EQ(help.out.find(note), std::string::npos) << note;

@@ -52,13 +52,11 @@ Search& TrackingHarness::search() {
     RunData& d = run_.data();
     FileSet& f = run_.files();
     const IdentificationInput in{run_.par(), d.centroids, d.frames, d.coverage, f.paths[kParameterFile]};
-    IdentificationStores stores{d.status, d.candidates, d.reals};
     const IdentificationFiles files{f.console, f[kRecordedScreen], f[kSearchLevels],
                                     run_.par().debug_on() ? &trace_ : nullptr, 0.0f};
-    search_ = std::make_unique<Search>(in, stores, files);
     consumer_ = std::make_unique<AnalysisConsumer>(run_.state());
     sink_ = std::make_unique<TrajectorySink>(d, store_limits(run_.par()), *consumer_);
-    search_->sink = sink_.get();
+    search_ = std::make_unique<Search>(in, *sink_, TreeSearchSetup{d.candidates, files, literal_scan});
   }
   return *search_;
 }

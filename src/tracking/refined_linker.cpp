@@ -1,9 +1,12 @@
 #include "tracking/refined_linker.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <numeric>
 
+#include "common/fatal.h"
 #include "tracking/gap_closing.h"
 #include "tracking/search_state.h"
 
@@ -114,11 +117,56 @@ std::int32_t smoothest_longest(const CandidateStore& candidates, const CentroidT
   return best;
 }
 
-void run_refined_linker(const IdentificationInput& in, IdentificationStores& stores, TrajectorySink& sink,
-                        const IdentificationFiles& files, bool literal_scan, const RefinedOptions& options) {
-  HeldTrajectories held(options);
-  run_search(in, stores, sink, files, literal_scan, &held, options.nearest);
-  held.hand_over(in, sink);
+namespace {
+
+// The index of the setting `name` in kRefinedSettings.
+constexpr std::size_t setting(std::string_view name) {
+  std::size_t k = 0;
+  while (k < std::size(kRefinedSettings) && kRefinedSettings[k].name != name) ++k;
+  return k;
+}
+constexpr bool listed(std::initializer_list<std::string_view> names) {
+  for (const std::string_view name : names)
+    if (setting(name) == std::size(kRefinedSettings)) return false;
+  return true;
+}
+static_assert(listed({"nearest", "smoothest", "cut", "join", "extend", "gaps"}));
+
+class RefinedLinker : public Linker {
+ public:
+  RefinedLinker(const TreeSearchSetup& search, const RefinedOptions& options) : search_(search), options_(options) {}
+  void link(const IdentificationInput& in, TrajectorySink& sink) override {
+    HeldTrajectories held(options_);
+    run_search(in, sink, search_, &held, options_.nearest);
+    held.hand_over(in, sink);
+  }
+
+ private:
+  TreeSearchSetup search_;
+  RefinedOptions options_;
+};
+
+}  // namespace
+
+RefinedOptions refined_options(std::span<const std::int32_t> settings) {
+  if (settings.size() != std::size(kRefinedSettings)) fatal("internal error: refined linker settings");
+  auto on = [&](std::string_view name) { return settings[setting(name)] != 0; };
+  RefinedOptions o;
+  o.nearest = on("nearest");
+  o.smoothest = on("smoothest");
+  o.cut = on("cut");
+  o.join = on("join");
+  o.extend = on("extend");
+  o.max_missed_frames = settings[setting("gaps")];
+  return o;
+}
+
+RefinedOptions refined_options(std::string_view list) {
+  return refined_options(read_settings("refined", kRefinedSettings, list));
+}
+
+std::unique_ptr<Linker> make_refined_linker(const LinkerContext& context) {
+  return std::make_unique<RefinedLinker>(context.search, refined_options(context.settings));
 }
 
 }  // namespace trajid

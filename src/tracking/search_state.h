@@ -66,15 +66,16 @@ class CandidateChoice {
 };
 
 struct Search {
-  Search(const IdentificationInput& in, IdentificationStores& stores, const IdentificationFiles& files)
+  Search(const IdentificationInput& in, TrajectorySink& sink, const TreeSearchSetup& setup)
       : par(in.par),
         centroids(in.centroids),
         frames(in.frames),
         coverage(in.coverage),
-        status(stores.status),
-        candidates(stores.candidates),
-        reals(stores.reals),
-        files(files),
+        status(sink.status()),
+        candidates(setup.candidates),
+        reals(sink.reals()),
+        files(setup.files),
+        sink(&sink),
         limits(store_limits(in.par)) {}
 
   // what the search reads
