@@ -323,6 +323,37 @@ TEST(RefinedLinker, CutsOutAPointThatDepartsFromThePath) {
   EXPECT_EQ(cut_departures({path}, 1.0, sink, origin).size(), 1u);
 }
 
+// The sink is the one place the claims change: its index of free centroids agrees with
+// the status table whether it was made before the claims (the indexed scan) or after
+// them (the literal scan makes none), and a claim or a release out of turn is an
+// internal error.
+TEST(TrajectorySink, ClaimsAndTheIndexOfFreeCentroidsAgree) {
+  for (const bool literal : {false, true}) {
+    SCOPED_TRACE(literal);
+    test::TrackingHarness h;
+    h.literal_scan = literal;
+    // frame 2: two centroids 2 pixels from (10, 10), one 3 pixels from it
+    h.load({{50.0f, 50.0f, 1}, {12.0f, 10.0f, 2}, {8.0f, 10.0f, 2}, {10.0f, 13.0f, 2}}, 2);
+    TrajectorySink& sink = h.sink();
+    const Point at{10.0f, 10.0f};
+    sink.hold(3);
+    EXPECT_EQ(sink.nearest_free(2, at, 2.5), 2);
+    EXPECT_EQ(sink.nearest_free(2, at, 2.0), 0);  // nearer than tol only
+    sink.release(3);
+    EXPECT_EQ(sink.nearest_free(2, at, 2.5), 3);  // the smaller x of two as near
+    sink.hold(3);
+    sink.hold(2);
+    EXPECT_EQ(sink.nearest_free(2, at, 5.0), 4);
+    EXPECT_EQ(sink.nearest_free(3, at, 1e9), 0);  // a frame without centroids
+    EXPECT_THROW(sink.hold(2), FatalError);
+    EXPECT_THROW(sink.release(4), FatalError);
+    const PathPoint free{4, {10.0f, 13.0f}, 2};
+    EXPECT_THROW(sink.append_held({&free, 1}), FatalError);
+    EXPECT_THROW(sink.append({}), FatalError);
+    EXPECT_EQ(h.reals().traj_no, 0);
+  }
+}
+
 TEST(RefinedLinker, ComponentSettings) {
   const RefinedOptions all = refined_options("");
   EXPECT_TRUE(all.nearest && all.smoothest && all.cut && all.join && all.extend);
