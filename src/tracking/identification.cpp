@@ -16,12 +16,15 @@ void run_search(const IdentificationInput& in, TrajectorySink& sink, const TreeS
   search->choice = choice;
   search->nearest_first = nearest_first;
   search->scan.build(in.centroids, in.frames, sink, setup.literal_scan || in.par.debug_on());
-  if (!first_search_level(in.par, search->level)) return;
-  if (setup.files.progress) search->level_count = search_level_count(in.par);
-  do {
-    ++search->level_index;
-    search_progenitors(*search);
-  } while (next_search_level(in.par, search->level));
+  if (first_search_level(in.par, search->level)) {
+    if (setup.files.progress) search->level_count = search_level_count(in.par);
+    do {
+      ++search->level_index;
+      search_progenitors(*search);
+    } while (next_search_level(in.par, search->level));
+  }
+  // the scan is done with the index: its memory is free while the analysis catches up
+  sink.drop_free_centroids();
 }
 
 }  // namespace trajid

@@ -55,6 +55,7 @@ class HeldTrajectories : public CandidateChoice {
       for (HeldPath& path : paths_) extend_path(path, sink, first, 0, sink.limits().MAX_TRAJ_LENGTH, scale);
     // an extended end can meet a start the first joining could not reach
     for (int round = 0; round < 2; ++round) join_and_extend(sink, first, scale, origin);
+    sink.drop_free_centroids();  // before the analysis of every trajectory
     for (const HeldPath& path : paths_) sink.append_held(path);
     paths_.clear();
   }
@@ -76,6 +77,7 @@ class HeldTrajectories : public CandidateChoice {
     origin.clear();
     for (const auto& [o, k] : order) {
       HeldPath& path = joined.emplace_back(join_chain(paths_, chains[k]));
+      for (const std::size_t i : chains[k]) HeldPath().swap(paths_[i]);  // each piece is in one chain
       if (options_.extend) extend_path(path, sink, first, missed, max_length, scale);
       origin.push_back(o);
     }

@@ -52,6 +52,11 @@ const CentroidGrid& TrajectorySink::free_centroids() {
   return free_;
 }
 
+void TrajectorySink::drop_free_centroids() {
+  free_ = CentroidGrid();
+  indexed_ = false;
+}
+
 std::int32_t TrajectorySink::nearest_free(std::int64_t t, Point at, double tol) {
   const CentroidGrid& grid = free_centroids();
   const FrameRange r = frames_.range(t);

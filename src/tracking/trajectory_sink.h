@@ -54,6 +54,8 @@ class TrajectorySink {
   // The free centroid of frame t nearest to at, at a distance below tol (the smaller x,
   // then the smaller number, among equals); 0 when there is none.
   std::int32_t nearest_free(std::int64_t t, Point at, double tol);
+  // Frees the index once its look-ups are done (the next one makes it again).
+  void drop_free_centroids();
 
   const CentroidTable& centroids() const { return centroids_; }
   const RealTrajectoryStore& reals() const { return reals_; }
