@@ -1,8 +1,6 @@
 #include "tracking/refined_linker.h"
 
 #include <algorithm>
-#include <initializer_list>
-#include <iterator>
 #include <limits>
 #include <numeric>
 
@@ -121,19 +119,6 @@ std::int32_t smoothest_longest(const CandidateStore& candidates, const CentroidT
 
 namespace {
 
-// The index of the setting `name` in kRefinedSettings.
-constexpr std::size_t setting(std::string_view name) {
-  std::size_t k = 0;
-  while (k < std::size(kRefinedSettings) && kRefinedSettings[k].name != name) ++k;
-  return k;
-}
-constexpr bool listed(std::initializer_list<std::string_view> names) {
-  for (const std::string_view name : names)
-    if (setting(name) == std::size(kRefinedSettings)) return false;
-  return true;
-}
-static_assert(listed({"nearest", "smoothest", "cut", "join", "extend", "gaps"}));
-
 class RefinedLinker : public Linker {
  public:
   RefinedLinker(const TreeSearchSetup& search, const RefinedOptions& options) : search_(search), options_(options) {}
@@ -152,14 +137,13 @@ class RefinedLinker : public Linker {
 
 RefinedOptions refined_options(std::span<const std::int32_t> settings) {
   if (settings.size() != std::size(kRefinedSettings)) fatal("internal error: refined linker settings");
-  auto on = [&](std::string_view name) { return settings[setting(name)] != 0; };
   RefinedOptions o;
-  o.nearest = on("nearest");
-  o.smoothest = on("smoothest");
-  o.cut = on("cut");
-  o.join = on("join");
-  o.extend = on("extend");
-  o.max_missed_frames = settings[setting("gaps")];
+  o.nearest = settings[refined_setting("nearest")] != 0;
+  o.smoothest = settings[refined_setting("smoothest")] != 0;
+  o.cut = settings[refined_setting("cut")] != 0;
+  o.join = settings[refined_setting("join")] != 0;
+  o.extend = settings[refined_setting("extend")] != 0;
+  o.max_missed_frames = settings[refined_setting("gaps")];
   return o;
 }
 
