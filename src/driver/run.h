@@ -40,7 +40,7 @@ struct RunConfig {
   // Offers every test every centroid of its frame instead of those the spatial index of
   // the frame shows can pass (the reference the indexed scan is checked against).
   bool literal_scan = false;
-  // The linker: the tree search (the default) or the refined one, with its components.
+  // The linker (an entry of kLinkers, the tree search by default) and its settings.
   LinkerChoice linker;
   // Threads of the run: with 2, each accepted trajectory is fitted, analysed and written on
   // a second thread while the search goes on (the outputs are the same); 1 keeps it all on

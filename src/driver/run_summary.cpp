@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -152,6 +153,14 @@ json options(const RunConfig& c) {
   return o;
 }
 
+// The linker that ran and the value of each of its settings, by name.
+json linker(const LinkerChoice& choice) {
+  json settings = json::object();
+  const std::vector<std::int32_t> values = settings_of(choice);
+  for (std::size_t k = 0; k < values.size(); ++k) settings[std::string(choice.kind->settings[k].name)] = values[k];
+  return {{"name", std::string(choice.kind->name)}, {"settings", settings}};
+}
+
 }  // namespace
 
 void write_run_summary(RunState& run, int status, const std::string& message) {
@@ -174,6 +183,7 @@ void write_run_summary(RunState& run, int status, const std::string& message) {
       {"finished", utc_time(now_unix_seconds())},
       {"working_directory", ec ? c.workdir : cwd.lexically_normal().string()},
       {"options", options(c)},
+      {"linker", linker(c.linker)},
       {"parameters", parameters(run.par)},
       {"inputs", inputs(run)},
       {"search_levels", levels},
