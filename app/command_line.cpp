@@ -230,13 +230,17 @@ void add_run_options(CLI::App& app, RunConfig& c) {
                  "(default: each point's window chosen from the noise of the positions, which --suggest prints)")
       ->option_text("N")
       ->check(CLI::Range(3, 999));
+  std::string linkers = "The linker: ";
+  std::vector<std::string> names;
+  for (const LinkerKind& kind : kLinkers) {
+    if (!names.empty()) linkers += names.size() + 1 == kLinkers.size() ? " or " : ", ";
+    linkers += std::string(kind.name) + " (" + (names.empty() ? "the default: " : "") + std::string(kind.help) + ")";
+    names.emplace_back(kind.name);
+  }
   app.add_option_function<std::string>(
-         "--linker",
-         [&c](const std::string& name) { c.linker.kind = *linker_kind(name); },
-         "The linker: tree (the default: the longest candidate of each starting centroid, first among equals) or "
-         "refined (the smoothest of the longest, then trajectories joined across up to 3 missed frames)")
+         "--linker", [&c](const std::string& name) { c.linker = linker_choice(name); }, linkers)
       ->option_text("NAME")
-      ->check(CLI::IsMember({"tree", "refined", "assignment"}));
+      ->check(CLI::IsMember(names));
   app.add_flag("--mdf-y-down", c.mdf_y_down, "Track files take y as read, for centroids measured from the top of the image");
 }
 

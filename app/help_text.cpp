@@ -1,11 +1,13 @@
 #include "help_text.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "data/output_files.h"
 #include "data/parameter_lines.h"
 #include "setup/detection_table.h"
 #include "setup/parameter_template.h"
+#include "tracking/linker.h"
 
 namespace trajid {
 
@@ -105,8 +107,10 @@ RECORDINGS STORED AS IMAGES (trajid --init DIR --from-images SOURCE [options])
   The set-up (background, noise, diameter, threshold) is printed before the detection starts;
   on a terminal, standard error shows the frames detected. The frames are detected in parallel
   and streamed: memory holds the background, a few frames and 12 bytes per detection. An image
-  that cannot be read is refused naming the file and the frame (exit 1); nothing is created
-  when the source cannot be opened, and what was written is removed when the detection fails.
+  that cannot be read, a stack cut short, frames of different sizes or pixel types (8 and 16
+  bits), a frame larger than TRAJID_MAX_FRAME_PIXELS and a FIFO or other file that is no
+  regular file are refused naming the file and the frame (exit 1); nothing is created when the
+  source cannot be opened, and what was written is removed when the detection fails.
 )~";
 }
 
@@ -192,6 +196,32 @@ OUTPUTS (trajectory_identification/output/)
   return t;
 }
 
+// The linkers and their settings, from the table of linkers.
+std::string linkers_help() {
+  std::string t = "\nLINKERS (--linker NAME)\n";
+  std::size_t width = 0;
+  for (const LinkerKind& kind : kLinkers) width = std::max(width, kind.name.size());
+  for (const LinkerKind& kind : kLinkers) {
+    const std::string indent(4 + width, ' ');
+    t += "  " + std::string(kind.name) + std::string(width + 2 - kind.name.size(), ' ') +
+         (&kind == &kLinkers.front() ? "the default: " : "") + std::string(kind.help) + "\n";
+    if (kind.settings.empty()) continue;
+    t += indent + "settings for a study, in " + settings_variable(kind) + "=NAME=VALUE,... (default in brackets):\n";
+    std::vector<std::string> takes;
+    std::size_t take_width = 0;
+    for (const LinkerSetting& s : kind.settings) {
+      const bool flag = s.highest - s.lowest == 1;
+      takes.push_back(std::string(s.name) + "=" + std::to_string(s.lowest) + (flag ? "|" : "..") +
+                      std::to_string(s.highest));
+      take_width = std::max(take_width, takes.back().size());
+    }
+    for (std::size_t k = 0; k < takes.size(); ++k)
+      t += indent + "  " + takes[k] + std::string(take_width + 2 - takes[k].size(), ' ') +
+           std::string(kind.settings[k].help) + " (" + std::to_string(kind.settings[k].fallback) + ")\n";
+  }
+  return t;
+}
+
 // The console, the exit status, the environment and what to expect of the tracks.
 constexpr const char* kRunningHelp = R"(
 CONSOLE
@@ -223,8 +253,10 @@ EXIT STATUS
 ENVIRONMENT
   TRAJID_THREADS=1  fit, analyse and write each trajectory on the search's own thread (by
                     default a second thread does that work; the files are the same either way)
-  TRAJID_REFINED    with --linker refined, components switched off for a study, e.g.
-                    nearest=0,smoothest=0,cut=0,join=0,extend=0,gaps=3 (README: The linkers)
+  TRAJID_<NAME>     the settings of --linker NAME, for a study (LINKERS)
+  TRAJID_MAX_FRAME_PIXELS=N  --from-images: the pixels a frame may have (default 67108864,
+                    8192 x 8192; its samples may take 16 bytes a pixel of that while they are
+                    decoded); a file declaring a larger frame is refused before it is read
 
 WHAT TO EXPECT
   Track files write y as y_pixels - y: right for centroids measured from the bottom edge of the
@@ -238,7 +270,8 @@ WHAT TO EXPECT
 }  // namespace
 
 std::string help_text() {
-  return kRunDirectoryHelp + inputs_help() + detection_tables_help() + images_help() + outputs_help() + kRunningHelp;
+  return kRunDirectoryHelp + inputs_help() + detection_tables_help() + images_help() + outputs_help() +
+         linkers_help() + kRunningHelp;
 }
 
 }  // namespace trajid

@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "command_line.h"
 #include "common/fatal.h"
+#include "tracking/linker.h"
 
 int main(int argc, char** argv) {
   // a write beyond the file-size limit (ulimit -f) fails with EFBIG, which is reported,
@@ -28,12 +31,17 @@ int main(int argc, char** argv) {
   // TRAJID_THREADS=1 keeps the analysis of each trajectory on the search's thread.
   const char* threads = std::getenv("TRAJID_THREADS");
   if (threads != nullptr && std::strcmp(threads, "1") == 0) cl.config.threads = 1;
-  // For a study of the refined linker: its components, e.g. TRAJID_REFINED=join=0,extend=0.
-  if (const char* refined = std::getenv("TRAJID_REFINED")) {
+  // For a study of a linker: its settings, e.g. TRAJID_REFINED=join=0,extend=0; each
+  // variable is checked, the one of the chosen linker is taken.
+  for (const trajid::LinkerKind& kind : trajid::kLinkers) {
+    const std::string variable = trajid::settings_variable(kind);
+    const char* list = kind.settings.empty() ? nullptr : std::getenv(variable.c_str());
+    if (list == nullptr) continue;
     try {
-      cl.config.linker.refined = trajid::refined_options(refined);
+      trajid::LinkerChoice study = trajid::linker_choice(kind.name, list);
+      if (study.kind == cl.config.linker.kind) cl.config.linker = std::move(study);
     } catch (const trajid::FatalError& e) {
-      std::fprintf(stderr, "trajid: TRAJID_REFINED: %s\n", e.what());
+      std::fprintf(stderr, "trajid: %s: %s\n", variable.c_str(), e.what());
       return 2;
     }
   }

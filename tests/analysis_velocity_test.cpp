@@ -11,7 +11,7 @@
 
 #include "analysis/flow_field.h"
 #include "analysis/local_velocity.h"
-#include "analysis/path_extension.h"
+#include "motion/path_extension.h"
 #include "analysis/trajectory_velocities.h"
 #include "common/out_file.h"
 #include "data/params.h"

@@ -2,13 +2,17 @@
 // with options writing the same files as a run without any.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "analysis/flow_field.h"
 #include "driver/result_files.h"
+#include "tracking/linker.h"
 #include "driver_scenario.h"
 
 namespace trajid::test {
@@ -46,6 +50,13 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
                            "        43     number_of_columns"})
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   EXPECT_EQ(run_trajid_exe(dir.workdir(), "-h").out, help.out);
+  // every linker of the table with its settings
+  for (const LinkerKind& kind : kLinkers) {
+    EXPECT_NE(help.out.find(std::string(kind.name) + " ("), std::string::npos) << kind.name;
+    for (const LinkerSetting& setting : kind.settings)
+      EXPECT_NE(help.out.find(std::string(setting.name) + "=" + std::to_string(setting.lowest)), std::string::npos)
+          << setting.name;
+  }
   // the options that go together say so in their own words, not in the option library's notes
   for (const char* note : {"Excludes:", "Needs:", "REQUIRED"})
     EXPECT_EQ(help.out.find(note), std::string::npos) << note;
@@ -157,6 +168,54 @@ TEST(CommandLine, LinkerOption) {
   EXPECT_NE(refined.read(kRawData), plain.read(kRawData));
   for (const char* name : {"p.csv", "t.csv", "t.svg"})
     EXPECT_TRUE(std::filesystem::exists(refined.dir.workdir() + "/" + name)) << name;
+}
+
+// The run summary names the linker that ran with its settings; TRAJID_<NAME> gives the
+// settings of that linker, and is checked whichever linker runs.
+TEST(CommandLine, LinkerSettingsReachTheRunAndTheSummary) {
+  const struct {
+    const char* variable;  // TRAJID_REFINED; null: unset
+    const char* linker;
+    int status;
+    const char* summary;  // the summary's "linker"
+  } cases[] = {
+      {nullptr, "refined", 0,
+       R"({"name":"refined","settings":{"nearest":1,"smoothest":1,"cut":1,"join":1,"extend":1,"gaps":3}})"},
+      {"gaps=5,cut=0", "refined", 0,
+       R"({"name":"refined","settings":{"nearest":1,"smoothest":1,"cut":0,"join":1,"extend":1,"gaps":5}})"},
+      {"gaps=5", "tree", 0, R"({"name":"tree","settings":{}})"},
+      {"gaps=99", "tree", 2, nullptr},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.linker) + " " + (k.variable ? k.variable : "-"));
+    Scenario s(busy_recording(3));
+    s.write();
+    if (k.variable) ::setenv("TRAJID_REFINED", k.variable, 1);
+    const ProcessResult r =
+        run_trajid_exe(s.dir.workdir(), std::string("--no-pause --summary s.json --linker ") + k.linker);
+    ::unsetenv("TRAJID_REFINED");
+    ASSERT_EQ(r.status, k.status) << r.err;
+    if (!k.summary) {
+      EXPECT_NE(r.err.find("TRAJID_REFINED: refined linker: unknown setting 'gaps=99'"), std::string::npos) << r.err;
+      continue;
+    }
+    const auto summary = nlohmann::ordered_json::parse(read_file(s.dir.workdir() + "/s.json"));
+    EXPECT_EQ(summary["linker"].dump(), k.summary);
+  }
+}
+
+// A linker that measures the motion says what it found, on the console and in the summary.
+TEST(CommandLine, TheAssignmentLinkerNamesTheMotionItMeasured) {
+  Scenario s(busy_recording(3));
+  s.write();
+  const ProcessResult r = run_trajid_exe(s.dir.workdir(), "--no-pause --summary s.json --linker assignment");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Motion measured from the centroids: directed"), std::string::npos) << r.out;
+  const auto linker = nlohmann::json::parse(read_file(s.dir.workdir() + "/s.json"))["linker"];
+  EXPECT_EQ(linker["name"], "assignment");
+  EXPECT_EQ(linker["settings"], nlohmann::json::parse(R"({"gaps":3,"shortest":3})"));
+  EXPECT_EQ(linker["measured"]["motion"], "directed");
+  EXPECT_GT(linker["measured"]["step_median_px"].get<double>(), 0.0);
 }
 
 // Every result file of the table is asked for by its option; the flow field's settings

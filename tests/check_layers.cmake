@@ -1,19 +1,20 @@
 # Checks that every source of a layer includes only headers of its own layer and of the
 # layers below it:
-#   common -> data -> input, tracking, analysis, setup -> driver -> app
+#   common -> data -> motion -> input, tracking, analysis, setup -> driver -> app
 #   common -> detection -> setup
 # Run as: cmake -DSOURCE_DIR=<repository>/src -P check_layers.cmake
 set(allowed_common common)
 set(allowed_data common data)
-set(allowed_input common data input)
-set(allowed_tracking common data tracking)
-set(allowed_analysis common data analysis)
+set(allowed_motion common data motion)
+set(allowed_input common data motion input)
+set(allowed_tracking common data motion tracking)
+set(allowed_analysis common data motion analysis)
 set(allowed_detection common detection)
-set(allowed_setup common data detection setup)
-set(allowed_driver common data detection input tracking analysis setup driver)
+set(allowed_setup common data motion detection setup)
+set(allowed_driver common data motion detection input tracking analysis setup driver)
 
 set(violations "")
-foreach(layer common data detection input tracking analysis setup driver)
+foreach(layer common data motion detection input tracking analysis setup driver)
   file(GLOB sources "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
   if(NOT sources)
     list(APPEND violations "no sources found in ${SOURCE_DIR}/${layer}")

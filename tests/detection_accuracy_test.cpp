@@ -1,6 +1,6 @@
 // Detection on small rendered recordings whose true positions are known: every particle
-// found, nothing else, positions within hundredths of a pixel, whatever the diameter,
-// the polarity and the background mode; then the pipeline's order, the diameter estimate,
+// found by every detector, nothing else, positions within hundredths of a pixel, whatever
+// the diameter, the polarity and the background mode; then the pipeline's order, the diameter estimate,
 // the separation of close particles, the writers and the refusals of the options.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "detection/background.h"
 #include "detection/detection_run.h"
 #include "detection/detections_csv.h"
+#include "detection/gaussian_detector.h"
 #include "detection/preview.h"
 #include "tools/image_renderer.h"
 
@@ -100,22 +101,25 @@ TEST(DetectionAccuracy, EveryParticleFoundWithinHundredthsOfAPixel) {
       {3.0, false, BackgroundMode::stack}, {5.0, false, BackgroundMode::stack},   {7.0, false, BackgroundMode::stack},
       {5.0, true, BackgroundMode::stack},  {3.0, false, BackgroundMode::spatial}, {5.0, true, BackgroundMode::spatial},
   };
-  for (const Regime& r : regimes) {
-    SCOPED_TRACE("diameter " + std::to_string(r.diameter) + (r.dark ? " dark" : " light") +
-                 (r.background == BackgroundMode::stack ? " stack" : " spatial"));
-    const Recording rec = grid_recording(128, 12, 4.0 * r.diameter);
-    ImageOptions image;
-    image.diameter = r.diameter;
-    image.noise_to_signal = 0.02;
-    image.dark = r.dark;
-    DetectionOptions options;
-    options.diameter = r.diameter;
-    options.invert = r.dark;
-    options.background = r.background;
-    const Score s = run_and_score(rec, image, options, r.diameter / 2);
-    EXPECT_EQ(s.paired, s.truths);
-    EXPECT_EQ(s.found, s.truths);
-    EXPECT_LT(s.rms(), 0.05);
+  for (const DetectorKind& kind : kDetectors) {
+    for (const Regime& r : regimes) {
+      SCOPED_TRACE(std::string(kind.name) + " diameter " + std::to_string(r.diameter) + (r.dark ? " dark" : " light") +
+                   (r.background == BackgroundMode::stack ? " stack" : " spatial"));
+      const Recording rec = grid_recording(128, 12, 4.0 * r.diameter);
+      ImageOptions image;
+      image.diameter = r.diameter;
+      image.noise_to_signal = 0.02;
+      image.dark = r.dark;
+      DetectionOptions options;
+      options.detector = kind.name;
+      options.diameter = r.diameter;
+      options.invert = r.dark;
+      options.background = r.background;
+      const Score s = run_and_score(rec, image, options, r.diameter / 2);
+      EXPECT_EQ(s.paired, s.truths);
+      EXPECT_EQ(s.found, s.truths);
+      EXPECT_LT(s.rms(), 0.05);
+    }
   }
 }
 
@@ -304,6 +308,14 @@ TEST(DetectionAccuracy, RefusesOptionsOutOfRangeAndRecordingsWithoutSpots) {
   bad.diameter = 5.0;
   bad.threshold = -1.0;
   EXPECT_THROW(prepare_detection(source, bad), std::invalid_argument);
+  DetectionOptions unknown;
+  unknown.detector = "no such detector";
+  try {
+    prepare_detector(source, unknown);
+    ADD_FAILURE() << "no error";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find(kDetectors.front().name), std::string::npos) << e.what();
+  }
   Recording empty;
   empty.options.width = empty.options.height = 64;
   empty.options.frames = 3;

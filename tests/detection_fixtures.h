@@ -4,8 +4,10 @@
 #include <png.h>
 #include <tiffio.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -145,6 +147,71 @@ inline void write_directories_first_tiff(const std::string& path, std::uint32_t 
       .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
 }
 
+// A one-page 8-bit TIFF that declares width x height pixels and holds a few bytes of
+// them: one strip, or (tile > 0) tiles of tile x tile pixels of which the first is written.
+inline void write_tiff_declaring(const std::string& path, std::uint32_t width, std::uint32_t height,
+                                 std::uint32_t tile = 0) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  if (t == nullptr) throw std::runtime_error("cannot create " + path);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  std::vector<unsigned char> some(64, 7);
+  if (tile > 0) {
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, tile);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, tile);
+    TIFFWriteRawTile(t, 0, some.data(), static_cast<tmsize_t>(some.size()));
+  } else {
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, height);
+    TIFFWriteRawStrip(t, 0, some.data(), static_cast<tmsize_t>(some.size()));
+  }
+  TIFFWriteDirectory(t);
+  TIFFClose(t);
+}
+
+// Cuts a file written by write_tiff inside the directory of page `page` (from 0), which
+// libtiff writes after the page's data: the pages before it stay whole.
+inline void cut_in_directory(const std::string& path, std::uint32_t page) {
+  TIFF* t = TIFFOpen(path.c_str(), "r");
+  if (t == nullptr || !TIFFSetDirectory(t, static_cast<tdir_t>(page))) throw std::runtime_error("no page to cut");
+  const std::uint64_t at = TIFFCurrentDirOffset(t);
+  TIFFClose(t);
+  std::filesystem::resize_file(path, at + 6);
+}
+
+// An 8-bit grey PNG that declares width x height pixels and holds the compressed bytes of a
+// few of them, written byte by byte.
+inline void write_png_declaring(const std::string& path, std::uint32_t width, std::uint32_t height) {
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  auto u32 = [](std::string& s, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>((v >> shift) & 0xff));
+  };
+  auto chunk = [&](const char* type, const std::string& data) {
+    std::string body = std::string(type, 4) + data;
+    u32(out, static_cast<std::uint32_t>(data.size()));
+    out += body;
+    u32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                              static_cast<uInt>(body.size()))));
+  };
+  std::string header;
+  u32(header, width);
+  u32(header, height);
+  header += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, not interlaced
+  chunk("IHDR", header);
+  const std::string rows(100, '\0');
+  std::string packed(compressBound(static_cast<uLong>(rows.size())), '\0');
+  uLongf size = static_cast<uLongf>(packed.size());
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+           static_cast<uLong>(rows.size()));
+  packed.resize(size);
+  chunk("IDAT", packed);
+  chunk("IEND", "");
+  std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
 // Writes a PNG: channels 1 (grey), 2 (grey, alpha), 3 (RGB) or 4 (RGBA), values interleaved.
 inline void write_png(const std::string& path, std::uint32_t width, std::uint32_t height, int bits, int channels,
                       const std::vector<std::uint32_t>& values) {
@@ -164,6 +231,27 @@ inline void write_png(const std::string& path, std::uint32_t width, std::uint32_
     ok = png_image_write_to_file(&image, path.c_str(), 0, v.data(), 0, nullptr) != 0;
   }
   if (!ok) throw std::runtime_error("cannot write " + path + ": " + image.message);
+}
+
+// Writes a 16-bit grey PNG in Adam7 interlaced order (values row by row).
+inline void write_interlaced_png(const std::string& path, std::uint32_t width, std::uint32_t height,
+                                 const std::vector<std::uint32_t>& values) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) throw std::runtime_error("cannot create " + path);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 16, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<unsigned char> bytes;  // big-endian, as PNG stores them
+  for (const std::uint32_t v : values) bytes.push_back(static_cast<unsigned char>(v >> 8)), bytes.push_back(v & 0xff);
+  std::vector<png_bytep> rows(height);
+  for (std::uint32_t y = 0; y < height; ++y) rows[y] = bytes.data() + y * width * 2;
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
 }
 
 }  // namespace trajid::test

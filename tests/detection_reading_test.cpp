@@ -1,8 +1,11 @@
 // Reading recordings stored as images: TIFF stacks of every supported kind, directories and
 // patterns of TIFF or PNG frames in natural order, colour channels, and every refusal.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "detection/file_sequence.h"
 #include "detection/image_source.h"
@@ -133,6 +136,28 @@ TEST(DetectionReading, PngColourAndGreyWithAlpha) {
   const TiffPage ga = pattern_page(0, 8, 2);
   test::write_png(dir.path("ga.png"), 4, 3, 8, 2, ga.values);
   expect_pattern(*open_image_source(dir.path("ga.png"), Channel{}), 0, 0, 8, 0);
+  const TiffPage grey = pattern_page(0, 16);  // interlaced: its rows come in seven passes
+  test::write_interlaced_png(dir.path("adam7.png"), 4, 3, grey.values);
+  expect_pattern(*open_image_source(dir.path("adam7.png"), Channel{}), 0, 0, 16, 0);
+}
+
+// A file named on its own is read as its first bytes show, whatever its name says; the
+// frames of a directory are told by their extensions, in any letter case.
+TEST(DetectionReading, FormatOfAFileByItsBytesOfFramesByTheirNames) {
+  ImageDir dir;
+  test::write_png(dir.path("shot.img"), 4, 3, 16, 1, pattern_page(4, 16).values);
+  test::write_tiff(dir.path("stack.png"), {pattern_page(5, 16), pattern_page(6, 16)});
+  expect_pattern(*open_image_source(dir.path("shot.img"), Channel{}), 0, 4, 16);
+  const auto stack = open_image_source(dir.path("stack.png"), Channel{});
+  ASSERT_EQ(stack->frames(), 2);
+  expect_pattern(*stack, 1, 6, 16);
+  ImageDir frames;
+  test::write_tiff(frames.path("f1.TIF"), {pattern_page(1, 16)});
+  test::write_tiff(frames.path("f2.Tiff"), {pattern_page(2, 16)});
+  const auto sequence = open_image_source(frames.root(), Channel{});
+  ASSERT_EQ(sequence->frames(), 2);
+  expect_pattern(*sequence, 1, 2, 16);
+  EXPECT_NE(sequence->description().find("2 TIFF file(s)"), std::string::npos) << sequence->description();
 }
 
 TEST(DetectionReading, NaturalOrder) {
@@ -163,7 +188,7 @@ TEST(DetectionReading, RefusalsNameTheFileAndTheFrame) {
          return d.path("x.tif");
        },
        "gray",
-       {"x.tif", "neither a TIFF nor a PNG"}},
+       {"x.tif", "neither a TIFF", "a PNG"}},
       {"garbage after a TIFF signature",
        [](const ImageDir& d) {
          std::ofstream(d.path("g.tif"), std::ios::binary) << std::string("II*\0garbage", 11);
@@ -266,6 +291,79 @@ TEST(DetectionReading, RefusalsNameTheFileAndTheFrame) {
        [](const ImageDir& d) { return d.path("missing.tif"); },
        "gray",
        {"missing.tif", "no such file"}},
+      {"ImageJ counts whose product overflows",
+       [](const ImageDir& d) {
+         TiffPage p = pattern_page(0, 8);
+         p.description = "ImageJ=1.53t\nimages=2\nslices=4294967297\nframes=6442450943\n";
+         test::write_tiff(d.path("counts.tif"), {p, pattern_page(1, 8)});
+         return d.path("counts.tif");
+       },
+       "gray",
+       {"counts.tif: frame 1", "4294967297 slice(s) x 6442450943 frame(s)", "2 pages"}},
+      {"stack pages of 8 and 16 bits",
+       [](const ImageDir& d) {
+         test::write_tiff(d.path("depths.tif"), {pattern_page(0, 8), pattern_page(1, 16)});
+         return d.path("depths.tif");
+       },
+       "gray",
+       {"depths.tif: frame 2", "16-bit unsigned integer samples, the first frame's are 8-bit unsigned integer"}},
+      {"PNG frames of 8 and 16 bits",
+       [](const ImageDir& d) {
+         test::write_png(d.path("f1.png"), 4, 3, 8, 1, std::vector<std::uint32_t>(12, 1));
+         test::write_png(d.path("f2.png"), 4, 3, 8, 1, std::vector<std::uint32_t>(12, 1));
+         test::write_png(d.path("f3.png"), 4, 3, 16, 1, std::vector<std::uint32_t>(12, 1));
+         return d.root();
+       },
+       "gray",
+       {"f3.png (frame 3)", "16-bit unsigned integer samples, the first frame's are 8-bit"}},
+      {"TIFF frames of unsigned and signed samples",
+       [](const ImageDir& d) {
+         TiffPage p = pattern_page(1, 16);
+         p.format = SAMPLEFORMAT_INT;
+         test::write_tiff(d.path("a1.tif"), {pattern_page(0, 16)});
+         test::write_tiff(d.path("a2.tif"), {p});
+         return d.root();
+       },
+       "gray",
+       {"a2.tif (frame 2)", "16-bit signed integer samples"}},
+      {"a FIFO as the source",
+       [](const ImageDir& d) {
+         mkfifo(d.path("live.tif").c_str(), 0600);
+         return d.path("live.tif");
+       },
+       "gray",
+       {"live.tif", "not a regular file"}},
+      {"a FIFO among the frames",
+       [](const ImageDir& d) {
+         test::write_tiff(d.path("a1.tif"), {pattern_page(0, 8)});
+         mkfifo(d.path("a2.tif").c_str(), 0600);
+         return d.root();
+       },
+       "gray",
+       {"a2.tif", "not a regular file"}},
+      {"a FIFO matched by a pattern",
+       [](const ImageDir& d) {
+         test::write_tiff(d.path("a1.tif"), {pattern_page(0, 8)});
+         mkfifo(d.path("a2.tif").c_str(), 0600);
+         return d.path("a*.tif");
+       },
+       "gray",
+       {"a2.tif", "not a regular file"}},
+      {"a newline in the name of a damaged TIFF",
+       [](const ImageDir& d) {
+         std::ofstream(d.path("g\n.tif"), std::ios::binary) << std::string("II*\0garbage", 11);
+         return d.path("g\n.tif");
+       },
+       "gray",
+       {"g\\n.tif", "not a readable TIFF"}},
+      {"control characters in the names of frames",
+       [](const ImageDir& d) {
+         test::write_png(d.path("f1\t.png"), 4, 3, 8, 1, std::vector<std::uint32_t>(12, 1));
+         std::ofstream(d.path("f2\x01\n.png")) << "not really";
+         return d.root();
+       },
+       "gray",
+       {"f2\\x01\\n.png (frame 2)", "not a readable PNG"}},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,6 +379,8 @@ TEST(DetectionReading, RefusalsNameTheFileAndTheFrame) {
         if (part == "@") part = dir.root();
         EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what() << "\n  lacks: " << part;
       }
+      for (const char ch : std::string(e.what()))
+        EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << "a control character in: " << e.what();
     }
   }
 }
@@ -303,6 +403,150 @@ TEST(DetectionReading, TruncatedStackNamesTheFrame) {
     ADD_FAILURE() << "no error";
   } catch (const ImageError& e) {
     EXPECT_NE(std::string(e.what()).find("cut.tif: frame 3: truncated"), std::string::npos) << e.what();
+  }
+}
+
+// Sets TRAJID_MAX_FRAME_PIXELS (or leaves it unset) while it lives.
+class MaxFramePixels {
+ public:
+  explicit MaxFramePixels(const char* value) {
+    if (const char* was = std::getenv("TRAJID_MAX_FRAME_PIXELS")) previous_ = was;
+    if (value != nullptr)
+      setenv("TRAJID_MAX_FRAME_PIXELS", value, 1);
+    else
+      unsetenv("TRAJID_MAX_FRAME_PIXELS");
+  }
+  ~MaxFramePixels() {
+    if (previous_)
+      setenv("TRAJID_MAX_FRAME_PIXELS", previous_->c_str(), 1);
+    else
+      unsetenv("TRAJID_MAX_FRAME_PIXELS");
+  }
+  MaxFramePixels(const MaxFramePixels&) = delete;
+  MaxFramePixels& operator=(const MaxFramePixels&) = delete;
+
+ private:
+  std::optional<std::string> previous_;
+};
+
+// A file of a few bytes can declare a frame of any size: what it declares is checked
+// against the limit before anything is allocated, and a frame over it is refused with its
+// size, the limit and how to raise it; one within it is read.
+TEST(DetectionReading, FramesBeyondTheLimitAreRefusedBeforeTheyAreRead) {
+  struct Case {
+    const char* name;
+    const char* limit;  // TRAJID_MAX_FRAME_PIXELS, or unset
+    std::string (*make)(const ImageDir& dir);
+    std::vector<std::string> message;  // empty: the frame is read
+  };
+  const auto float_samples = [](const ImageDir& d) {  // 4 x 3 pixels of ten 32-bit samples: 480 bytes
+    TiffPage p = pattern_page(0, 32, 10);
+    p.format = SAMPLEFORMAT_IEEEFP;
+    test::write_tiff(d.path("ten.tif"), {p});
+    return d.path("ten.tif");
+  };
+  const auto grey_png = [](const ImageDir& d) {
+    test::write_png(d.path("small.png"), 4, 3, 8, 1, std::vector<std::uint32_t>(12, 1));
+    return d.path("small.png");
+  };
+  const std::vector<std::string> bad_limit = {"TRAJID_MAX_FRAME_PIXELS=", "a whole number from 1 to 1099511627776"};
+  const Case cases[] = {
+      {"a TIFF declaring 40000 x 40000",
+       nullptr,
+       [](const ImageDir& d) {
+         test::write_tiff_declaring(d.path("huge.tif"), 40000, 40000);
+         return d.path("huge.tif");
+       },
+       {"huge.tif: frame 1", "40000 x 40000 = 1600000000 pixels", "limit of 67108864 pixels",
+        "TRAJID_MAX_FRAME_PIXELS=N"}},
+      {"a PNG declaring 60000 x 60000",
+       nullptr,
+       [](const ImageDir& d) {
+         test::write_png_declaring(d.path("huge.png"), 60000, 60000);
+         return d.path("huge.png");
+       },
+       {"huge.png (frame 1)", "60000 x 60000 = 3600000000 pixels", "limit of 67108864 pixels"}},
+      {"a tiled TIFF of tiles of 65536 x 65536",
+       nullptr,
+       [](const ImageDir& d) {
+         test::write_tiff_declaring(d.path("tiles.tif"), 16, 16, 65536);
+         return d.path("tiles.tif");
+       },
+       {"tiles.tif: frame 1", "takes 4294967552 bytes to decode", "limit of 1073741824"}},
+      {"a PNG of 12 pixels over a limit of 11", "11", grey_png, {"4 x 3 = 12 pixels", "limit of 11 pixels"}},
+      {"a PNG of 12 pixels within a limit of 12", "12", grey_png, {}},
+      {"ten float samples over the memory of 12 pixels",
+       "12",
+       float_samples,
+       {"ten.tif: frame 1", "takes 480 bytes to decode, more than the limit of 192"}},
+      {"ten float samples within the memory of 30 pixels", "30", float_samples, {}},
+      {"a limit that is no number", "many", grey_png, bad_limit},
+      {"a limit of 0", "0", grey_png, bad_limit},
+      {"an empty limit", "", grey_png, bad_limit},
+      {"a limit beyond 2^40", "1099511627777", grey_png, bad_limit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageDir dir;
+    const std::string source = c.make(dir);
+    const MaxFramePixels limit(c.limit);
+    try {
+      const auto s = open_image_source(source, Channel{});
+      Image img;
+      s->read(0, img);
+      EXPECT_TRUE(c.message.empty()) << "read";
+    } catch (const ImageError& e) {
+      EXPECT_FALSE(c.message.empty()) << e.what();
+      for (const std::string& part : c.message)
+        EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what() << "\n  lacks: " << part;
+    }
+  }
+}
+
+// A stack whose chain of pages breaks off is refused when it is opened, naming the first
+// frame lost, instead of being read as a shorter recording.
+TEST(DetectionReading, StackCutShortIsRefusedNamingTheFrame) {
+  struct Case {
+    const char* name;
+    std::uint32_t pages;
+    const char* description;
+    std::int32_t frames;  // before the cut
+    std::uint32_t cut;    // in the directory of this page (from 0)
+    std::vector<std::string> message;
+  };
+  const Case cases[] = {
+      {"a plain stack cut at 60 %", 50, "", 50, 29, {"cut.tif: frame 30: ", "cut short or damaged after 29 page(s)"}},
+      {"a plain stack cut in its second page", 3, "", 3, 1, {"cut.tif: frame 2: ", "after 1 page(s)"}},
+      {"an ImageJ stack of slices",
+       5,
+       "ImageJ=1.54f\nimages=5\nslices=5\n",
+       5,
+       2,
+       {"cut.tif: frame 3: ", "after 2 page(s)", "ImageJ's description lists 5 images"}},
+      {"an ImageJ hyperstack of 2 channels",
+       6,
+       "ImageJ=1.54f\nimages=6\nchannels=2\nframes=3\nhyperstack=true\n",
+       3,
+       4,
+       {"cut.tif: frame 3 (page 5): ", "after 4 page(s)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageDir dir;
+    std::vector<TiffPage> pages;
+    for (std::uint32_t p = 0; p < c.pages; ++p) pages.push_back(pattern_page(p, 8));
+    pages[0].description = c.description;
+    const std::string path = dir.path("cut.tif");
+    test::write_tiff(path, pages);
+    ASSERT_EQ(open_image_source(path, Channel{})->frames(), c.frames);
+    test::cut_in_directory(path, c.cut);
+    try {
+      open_image_source(path, Channel{});
+      ADD_FAILURE() << "no error";
+    } catch (const ImageError& e) {
+      for (const std::string& part : c.message)
+        EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what() << "\n  lacks: " << part;
+    }
   }
 }
 

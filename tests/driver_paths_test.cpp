@@ -39,5 +39,15 @@ TEST(RunPaths, ComponentsMatchTheirParentsEntries) {
   fs::current_path(previous);
 }
 
+TEST(RunPaths, NamesInMessagesKeepToOneLine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"frame\n1.tif", "frame\\n1.tif"},
+      {"a\\b\rc\td", "a\\b\\rc\\td"},  // a backslash stays as it is
+      {std::string("x\0\x01\x1f\x7f", 5), "x\\x00\\x01\\x1f\\x7f"},
+      {"d\xc3\xa9j\xc3\xa0 vu/\xff", "d\xc3\xa9j\xc3\xa0 vu/\xff"},  // bytes from 0x80 kept: UTF-8 and others
+  };
+  for (const auto& [name, shown] : cases) EXPECT_EQ(printable_name(name), shown) << shown;
+}
+
 }  // namespace
 }  // namespace trajid::test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/input_writer.h"
 #include "input/centroid_list.h"
 #include "input_test_support.h"
 
@@ -54,6 +55,28 @@ TEST(CentroidList, LayoutsAndLineForms) {
     p.read_centroid_list();
     expect_loaded(p.data(), p.data().centroids.total_no_centroids, {{7, 1.5f, 2.5f, 1}, {8, 3.5f, 4.5f, 2}}, c.list);
   }
+}
+
+// What --init and the recording generator write, the run reads back, in every layout.
+TEST(CentroidList, WhatTheInputWriterWritesReadsBack) {
+  const InputStyle styles[] = {
+      {{std::chars_format::general, 9}, {std::chars_format::general, 9}, {std::chars_format::general, 9}, {"A", "B"}},
+      {{std::chars_format::fixed, 3}, {std::chars_format::fixed, 3}, {std::chars_format::fixed, 4}, {"A", "B"}},
+  };
+  for (const CentroidLayout& layout : kCentroidLayouts)
+    for (const InputStyle& style : styles) {
+      const InputWriter writer(layout, style);
+      std::string list;
+      writer.centroid_header(list);
+      writer.centroid_line(list, {7, 1.5, 99.25, 1, 20, -3});
+      writer.centroid_line(list, {8, 0.125, 4.5, 2, 21, 0});
+      InputPhases p(2, 0, layout.columns);
+      p.allocate();
+      p.centroid_list(list);
+      p.read_centroid_list();
+      expect_loaded(p.data(), p.data().centroids.total_no_centroids, {{7, 1.5f, 99.25f, 1}, {8, 0.125f, 4.5f, 2}},
+                    list);
+    }
 }
 
 TEST(CentroidList, ConsoleLinesAndAListHoldingOnlyItsHeader) {

@@ -442,6 +442,7 @@ TEST(ResultFiles, SummaryValidatesAndAgreesWithTheReports) {
   EXPECT_EQ(j["inputs"][1]["bytes"], std::filesystem::file_size(list));
   EXPECT_EQ(j["parameters"]["no_increments"], std::stof(s.params.get("no_increments")));
   EXPECT_EQ(j["exit"]["status"], 0);
+  EXPECT_EQ(j["linker"], nlohmann::json::parse(R"({"name": "tree", "settings": {}})"));
   EXPECT_EQ(j["phases"].size(), 4u);
   EXPECT_GT(j["peak_memory_bytes"].get<std::int64_t>(), 0);
 }

@@ -2,6 +2,7 @@
 // whose run finds the particles; options that do not fit and images that cannot be read
 // are refused, leaving nothing behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -125,6 +126,8 @@ const Refusal kRefusals[] = {
     {"--from-images none.tif", 1, "none.tif"},
     {"--from-images empty", 1, "empty"},
     {"--from-images broken.tif", 1, "broken.tif"},
+    {"--from-images cut.tif", 1, "cut short"},  // the stack cut to 60 %: never a shorter recording
+    {"--from-images fifo.tif", 1, "fifo.tif: not a regular file"},
     {"--from-images rec/images.tif --preview p.png --preview-frame 21", 1, "frames 1 to 20"},
     {"!--from-images rec/images.tif", 2, "--from-images needs --init"},
     {"--diameter 5", 2, "--diameter needs --from-images"},
@@ -145,6 +148,9 @@ TEST(InitFromImages, RefusesAndCreatesNothing) {
   render(scratch.root() + "/rec", false);
   fs::create_directory(scratch.root() + "/empty");
   write_file(scratch.root() + "/broken.tif", "II*\0garbage");
+  const std::string stack = read_file(scratch.root() + "/rec/images.tif");
+  write_file(scratch.root() + "/cut.tif", stack.substr(0, stack.size() * 6 / 10));
+  mkfifo((scratch.root() + "/fifo.tif").c_str(), 0600);
   write_file(scratch.root() + "/t.csv", "x,y,frame\n1,2,0\n");
   for (const Refusal& c : kRefusals) {
     const std::string args = c.args[0] == '!' ? std::string(c.args + 1) : "--init new " + std::string(c.args);

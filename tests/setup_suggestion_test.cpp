@@ -14,6 +14,8 @@
 #include "data/parameter_lines.h"
 #include "driver/parameter_file.h"
 #include "driver_scenario.h"
+#include "motion/followed_paths.h"
+#include "motion/percentile.h"
 #include "setup/parameter_suggestion.h"
 #include "setup/parameter_template.h"
 
@@ -68,10 +70,6 @@ Params camera(const recording::Recording& rec) {
   par.MAX_TRAJ_LENGTH = 50;
   par.MAX_CAND_TRAJ = 1000;
   return par;
-}
-
-float percentile(const std::vector<float>& sorted, double p) {
-  return sorted[static_cast<std::size_t>(std::lround(p / 100.0 * static_cast<double>(sorted.size() - 1)))];
 }
 
 const SuggestedLine& proposed(const ParameterSuggestion& s, int line) {

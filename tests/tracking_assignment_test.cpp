@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tracking/assignment_linker.h"
-#include "tracking/motion_model.h"
+#include "motion/motion_model.h"
 #include "tracking/sparse_assignment.h"
 #include "tools/recording_generator.h"
 #include "tracking_harness.h"

@@ -42,18 +42,21 @@ std::string TrackingHarness::output(const std::string& name) {
   return read_file(run_.dir.output(name));
 }
 
+TrajectorySink& TrackingHarness::sink() {
+  search();
+  return *sink_;
+}
+
 Search& TrackingHarness::search() {
   if (!search_) {
     RunData& d = run_.data();
     FileSet& f = run_.files();
     const IdentificationInput in{run_.par(), d.centroids, d.frames, d.coverage, f.paths[kParameterFile]};
-    IdentificationStores stores{d.status, d.candidates, d.reals};
     const IdentificationFiles files{f.console, f[kRecordedScreen], f[kSearchLevels],
                                     run_.par().debug_on() ? &trace_ : nullptr, 0.0f};
-    search_ = std::make_unique<Search>(in, stores, files);
     consumer_ = std::make_unique<AnalysisConsumer>(run_.state());
-    sink_ = std::make_unique<TrajectorySink>(d.reals, d.status, store_limits(run_.par()), *consumer_);
-    search_->sink = sink_.get();
+    sink_ = std::make_unique<TrajectorySink>(d, store_limits(run_.par()), *consumer_);
+    search_ = std::make_unique<Search>(in, *sink_, TreeSearchSetup{d.candidates, files, literal_scan});
   }
   return *search_;
 }
@@ -85,7 +88,7 @@ void TrackingHarness::load(const std::vector<C>& centroids, int frames) {
     d.coverage.Relative_Particle_Concentration(t) = 0.0f;
     d.coverage.solids_area_fraction(t) = 0.0f;
   }
-  search().scan.build(st, ix, d.status, literal_scan || p.debug_on());
+  search().scan.build(st, ix, sink(), literal_scan || p.debug_on());
 }
 
 void TrackingHarness::set_candidates(const std::vector<std::vector<int>>& paths) {

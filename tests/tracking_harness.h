@@ -41,6 +41,8 @@ class TrackingHarness {
   // The identification's state, made when first asked for (after the parameters are set:
   // the traces are written when debugging is on at that time).
   Search& search();
+  // Where the search puts its trajectories and claims (made with the search).
+  TrajectorySink& sink();
   Params& par() { return run_.par(); }
   RunData& data() { return run_.data(); }
   CandidateStore& candidates() { return run_.data().candidates; }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "tracking/gap_closing.h"
 #include "tracking_harness.h"
 #include "tracking/linker.h"
+#include "tracking/refined_linker.h"
 
 namespace trajid {
 namespace {
@@ -81,7 +84,7 @@ Score score(const recording::Recording& rec, const Capture& run) {
 }
 
 // The run of a recording with the given linker; every trajectory as the consumers got it.
-Capture run_linker(const recording::Recording& rec, LinkerKind kind, const RefinedOptions& refined = {},
+Capture run_linker(const recording::Recording& rec, const LinkerChoice& linker,
                    const std::vector<std::pair<const char*, const char*>>& params = {}) {
   recording::ParameterFile p = recording::ParameterFile::for_recording(rec);
   for (const auto& [name, value] : params) p.set(name, value);
@@ -94,8 +97,7 @@ Capture run_linker(const recording::Recording& rec, LinkerKind kind, const Refin
   config.quiet = true;
   std::FILE* console = std::tmpfile();
   config.console = console;
-  config.linker.kind = kind;
-  config.linker.refined = refined;
+  config.linker = linker;
   config.further_outputs = {&capture};
   const int status = run_program(config);
   std::fclose(console);
@@ -181,11 +183,21 @@ void expect_well_formed(const Capture& run) {
   EXPECT_EQ(run.imaginary_not_marked, 0);
 }
 
-class EveryLinker : public testing::TestWithParam<LinkerKind> {};
+}  // namespace
+
+// A linker of the table as the test names show it.
+void PrintTo(const LinkerKind& kind, std::ostream* out) { *out << kind.name; }
+
+namespace {
+
+class EveryLinker : public testing::TestWithParam<LinkerKind> {
+ protected:
+  Capture linked(const recording::Recording& rec) { return run_linker(rec, linker_choice(GetParam().name)); }
+};
 
 TEST_P(EveryLinker, StraightPathsComeOutWhole) {
   const auto rec = hand_made({line(20, 20, 3, 0, 30), line(20, 80, 2, 1, 30), line(180, 150, -2.5, -1, 30)});
-  const Capture run = run_linker(rec, GetParam());
+  const Capture run = linked(rec);
   expect_well_formed(run);
   const Score s = score(rec, run);
   EXPECT_EQ(s.whole, 3);
@@ -196,7 +208,7 @@ TEST_P(EveryLinker, OneMissedDetectionIsBridgedByOneImaginaryPoint) {
   auto path = line(20, 50, 3, 0.5, 30);
   path[12].first = NAN;
   const auto rec = hand_made({path});
-  const Capture run = run_linker(rec, GetParam());
+  const Capture run = linked(rec);
   expect_well_formed(run);
   ASSERT_EQ(run.trajectories.size(), 1u);
   const auto& t = run.trajectories[0];
@@ -210,7 +222,7 @@ TEST_P(EveryLinker, CrossingPathsKeepTheirParticles) {
   // three pixels apart at a shallow angle
   const auto rec = hand_made({line(30, 100, 4, 0, 30), line(92, 41, 0, 4, 30), line(20, 150, 4, 0.6, 30),
                               line(23, 168, 4, -0.6, 30)});
-  const Capture run = run_linker(rec, GetParam());
+  const Capture run = linked(rec);
   expect_well_formed(run);
   const Score s = score(rec, run);
   EXPECT_EQ(s.correct, s.links);
@@ -219,7 +231,7 @@ TEST_P(EveryLinker, CrossingPathsKeepTheirParticles) {
 
 TEST_P(EveryLinker, ParticlesEnteringAndLeaving) {
   const auto rec = generated(12, 120, 2, 6, 0, 21);
-  const Capture run = run_linker(rec, GetParam());
+  const Capture run = linked(rec);
   expect_well_formed(run);
   const Score s = score(rec, run);
   EXPECT_GT(rec.particle_count, 30);  // most particles enter or leave during the recording
@@ -233,7 +245,7 @@ TEST_P(EveryLinker, DenseMovingLattice) {
   for (int i = 0; i < 10; ++i)
     for (int j = 0; j < 10; ++j) paths.push_back(line(20 + 10 * i, 40 + 10 * j, 3, 0.8, 20));
   const auto rec = hand_made(paths);
-  const Capture run = run_linker(rec, GetParam());
+  const Capture run = linked(rec);
   expect_well_formed(run);
   const Score s = score(rec, run);
   EXPECT_GE(s.precision(), 0.995);
@@ -243,19 +255,19 @@ TEST_P(EveryLinker, DenseMovingLattice) {
 
 TEST_P(EveryLinker, ClutterIsLeftOut) {
   const auto rec = generated(20, 80, 2, 6, 20, 22);
-  const Capture run = run_linker(rec, GetParam());
+  const Capture run = linked(rec);
   expect_well_formed(run);
   const Score s = score(rec, run);
   EXPECT_GE(s.precision(), 0.99);
   EXPECT_GE(s.recall(), 0.97);
 }
 
-INSTANTIATE_TEST_SUITE_P(Linkers, EveryLinker,
-                         testing::Values(LinkerKind::Tree, LinkerKind::Refined, LinkerKind::Assignment),
+// every linker of the table, named as --linker names it (capitalised)
+INSTANTIATE_TEST_SUITE_P(Linkers, EveryLinker, testing::ValuesIn(kLinkers.begin(), kLinkers.end()),
                          [](const testing::TestParamInfo<LinkerKind>& info) {
-                           return info.param == LinkerKind::Tree      ? std::string("Tree")
-                                  : info.param == LinkerKind::Refined ? std::string("Refined")
-                                                                      : std::string("Assignment");
+                           std::string name(info.param.name);
+                           name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+                           return name;
                          });
 
 // Motion whose steps are comparable to the noise or carry no direction from one frame to
@@ -284,7 +296,7 @@ TEST(AssignmentLinker, DiffusiveSlowAndDriftingMotion) {
     o.seed = 31;
     c.change(o);
     const recording::Recording rec = recording::generate(o);
-    const Capture run = run_linker(rec, LinkerKind::Assignment);
+    const Capture run = run_linker(rec, LinkerChoice{find_linker("assignment"), {}});
     expect_well_formed(run);
     const Score s = score(rec, run);
     EXPECT_GE(s.precision(), 0.995);
@@ -299,10 +311,10 @@ TEST(RefinedLinker, ClosesGapsOfSeveralMissedFrames) {
   auto path = line(20, 50, 3, 0.5, 40);
   for (int f = 14; f <= 16; ++f) path[static_cast<std::size_t>(f)].first = NAN;
   const auto rec = hand_made({path, line(20, 150, 2.5, -0.4, 40)});
-  const Capture tree = run_linker(rec, LinkerKind::Tree);
+  const Capture tree = run_linker(rec, linker_choice("tree"));
   EXPECT_EQ(score(rec, tree).whole, 1);
 
-  const Capture refined = run_linker(rec, LinkerKind::Refined);
+  const Capture refined = run_linker(rec, linker_choice("refined"));
   expect_well_formed(refined);
   EXPECT_EQ(score(rec, refined).whole, 2);
   ASSERT_EQ(refined.trajectories.size(), 2u);
@@ -312,10 +324,7 @@ TEST(RefinedLinker, ClosesGapsOfSeveralMissedFrames) {
   for (std::size_t k = 0; k < t.size(); ++k) EXPECT_EQ(t[k].centroid < 0, k >= 14 && k <= 16) << k;
 
   // without gap closing and extension the refined linker leaves the pieces apart
-  RefinedOptions pieces;
-  pieces.join = false;
-  pieces.extend = false;
-  EXPECT_EQ(score(rec, run_linker(rec, LinkerKind::Refined, pieces)).whole, 1);
+  EXPECT_EQ(score(rec, run_linker(rec, linker_choice("refined", "join=0,extend=0"))).whole, 1);
 }
 
 TEST(RefinedLinker, CutsOutAPointThatDepartsFromThePath) {
@@ -324,15 +333,15 @@ TEST(RefinedLinker, CutsOutAPointThatDepartsFromThePath) {
   for (int f = 1; f <= 12; ++f) points.push_back({10.0f + 3.0f * f, f == 7 ? 24.0f : 20.0f, f});
   test::TrackingHarness h;
   h.load(points, 12);
-  HeldPath path;
-  for (int c = 1; c <= 12; ++c) {
-    h.data().status.status_centroid(c) = STATUS_IN_REAL_TRAJ;
-    path.push_back({c, h.data().centroids.point(c), c});
-  }
   class Nothing : public RealTrajectoryConsumer {
     void accept(const RealTrajectoryStore&, std::int32_t) override {}
   } nothing;
-  TrajectorySink sink(h.data().reals, h.data().status, store_limits(h.par()), nothing);
+  TrajectorySink sink(h.data(), store_limits(h.par()), nothing);
+  HeldPath path;
+  for (int c = 1; c <= 12; ++c) {
+    sink.hold(c);
+    path.push_back({c, h.data().centroids.point(c), c});
+  }
   std::vector<std::size_t> origin;
   const std::vector<HeldPath> pieces = cut_departures({path}, 1.0, sink, origin);
   // the point off the line and the one after it (its step departs twice as far) are cut
@@ -350,6 +359,37 @@ TEST(RefinedLinker, CutsOutAPointThatDepartsFromThePath) {
   EXPECT_EQ(cut_departures({path}, 1.0, sink, origin).size(), 1u);
 }
 
+// The sink is the one place the claims change: its index of free centroids agrees with
+// the status table whether it was made before the claims (the indexed scan) or after
+// them (the literal scan makes none), and a claim or a release out of turn is an
+// internal error.
+TEST(TrajectorySink, ClaimsAndTheIndexOfFreeCentroidsAgree) {
+  for (const bool literal : {false, true}) {
+    SCOPED_TRACE(literal);
+    test::TrackingHarness h;
+    h.literal_scan = literal;
+    // frame 2: two centroids 2 pixels from (10, 10), one 3 pixels from it
+    h.load({{50.0f, 50.0f, 1}, {12.0f, 10.0f, 2}, {8.0f, 10.0f, 2}, {10.0f, 13.0f, 2}}, 2);
+    TrajectorySink& sink = h.sink();
+    const Point at{10.0f, 10.0f};
+    sink.hold(3);
+    EXPECT_EQ(sink.nearest_free(2, at, 2.5), 2);
+    EXPECT_EQ(sink.nearest_free(2, at, 2.0), 0);  // nearer than tol only
+    sink.release(3);
+    EXPECT_EQ(sink.nearest_free(2, at, 2.5), 3);  // the smaller x of two as near
+    sink.hold(3);
+    sink.hold(2);
+    EXPECT_EQ(sink.nearest_free(2, at, 5.0), 4);
+    EXPECT_EQ(sink.nearest_free(3, at, 1e9), 0);  // a frame without centroids
+    EXPECT_THROW(sink.hold(2), FatalError);
+    EXPECT_THROW(sink.release(4), FatalError);
+    const PathPoint free{4, {10.0f, 13.0f}, 2};
+    EXPECT_THROW(sink.append_held({&free, 1}), FatalError);
+    EXPECT_THROW(sink.append({}), FatalError);
+    EXPECT_EQ(h.reals().traj_no, 0);
+  }
+}
+
 TEST(RefinedLinker, ComponentSettings) {
   const RefinedOptions all = refined_options("");
   EXPECT_TRUE(all.nearest && all.smoothest && all.cut && all.join && all.extend);
@@ -360,9 +400,14 @@ TEST(RefinedLinker, ComponentSettings) {
   EXPECT_EQ(some.max_missed_frames, 5);
   for (const char* bad : {"nearest", "join=2", "gaps=-1", "gaps=x", "fast=1"})
     EXPECT_THROW(refined_options(bad), FatalError) << bad;
-  EXPECT_EQ(linker_kind("refined"), LinkerKind::Refined);
-  EXPECT_EQ(linker_kind("tree"), LinkerKind::Tree);
-  EXPECT_FALSE(linker_kind("Tree").has_value());
+  // the settings of a choice, the fallbacks where none is given
+  EXPECT_EQ(settings_of(linker_choice("refined", "gaps=5,cut=0")), (std::vector<std::int32_t>{1, 1, 0, 1, 1, 5}));
+  EXPECT_EQ(settings_of(LinkerChoice{find_linker("refined"), {}}), (std::vector<std::int32_t>{1, 1, 1, 1, 1, 3}));
+  EXPECT_TRUE(settings_of(linker_choice("tree")).empty());
+  EXPECT_THROW(linker_choice("tree", "gaps=2"), FatalError);
+  EXPECT_THROW(linker_choice("Tree"), FatalError);
+  EXPECT_EQ(find_linker("Tree"), nullptr);
+  EXPECT_EQ(LinkerChoice{}.kind, find_linker("tree"));  // the default
 }
 
 }  // namespace

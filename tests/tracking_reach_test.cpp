@@ -127,8 +127,7 @@ TEST(SearchReach, ClaimedAndNonFiniteCentroidsAreNotOffered) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   h.load({{10.0f, 10.0f, 1}, {11.0f, 10.0f, 1}, {nan, 10.0f, 1}, {12.0f, 11.0f, 1}, {300.0f, 300.0f, 1}}, 1);
   Search& s = h.search();
-  h.data().status.status_centroid(2) = STATUS_IN_REAL_TRAJ;
-  s.scan.claim(2);
+  h.sink().hold(2);
   std::vector<std::int32_t> list;
   std::vector<Offer> offers;
   auto numbers = [&] {

@@ -41,6 +41,10 @@ void add_options(CLI::App& app, Request& r) {
   app.add_option("--preview", r.preview, "write frame K with the detections marked (PNG)");
   app.add_option("--preview-frame", r.preview_frame, "K, from 1 (1)");
   app.add_option("--threads", r.options.threads, "threads (0: every core)");
+  std::string detectors;
+  for (const DetectorKind& kind : kDetectors)
+    detectors += "\n  " + std::string(kind.name) + ": " + std::string(kind.help);
+  app.add_option("--detector", r.options.detector, "the detector (default: the first):" + detectors);
   app.add_flag("--quiet", r.quiet, "no progress lines");
 }
 
@@ -58,14 +62,14 @@ int run(Request& r) {
   std::printf("%s\n", source->description().c_str());
   if (!r.preview.empty() && (r.preview_frame < 1 || r.preview_frame > source->frames()))
     throw std::invalid_argument("--preview-frame: the recording has frames 1 to " + std::to_string(source->frames()));
-  const DetectionSetup setup = prepare_detection(*source, r.options);
-  for (const std::string& line : describe(setup)) std::printf("%s\n", line.c_str());
+  const std::unique_ptr<Detector> detector = prepare_detector(*source, r.options);
+  for (const std::string& line : detector->describe()) std::printf("%s\n", line.c_str());
   std::fflush(stdout);
   DetectionsCsv table(r.table);
   std::vector<Particle> shown;
   std::int64_t count = 0;
   detect_frames(
-      *source, setup,
+      *source, *detector, r.options.threads,
       [&](std::int32_t frame, const std::vector<Particle>& particles) {
         table.write(frame, particles);
         count += static_cast<std::int64_t>(particles.size());
@@ -80,14 +84,14 @@ int run(Request& r) {
   if (!r.preview.empty()) {
     Image frame;
     source->read(r.preview_frame - 1, frame);
-    write_preview(r.preview, frame, shown, setup.detector.diameter);
+    write_preview(r.preview, frame, shown, detector->diameter());
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double megapixels = static_cast<double>(setup.width) * setup.height * setup.frames / 1e6;
+  const double megapixels = static_cast<double>(source->width()) * source->height() * source->frames() / 1e6;
   std::printf(
       "%lld detections in %d frames (%.2f per frame); processor %.3f s (%.2f ms per megapixel), wall %.3f s, "
       "peak memory %.1f MB\n",
-      static_cast<long long>(count), setup.frames, static_cast<double>(count) / setup.frames,
+      static_cast<long long>(count), source->frames(), static_cast<double>(count) / source->frames(),
       static_cast<double>(trajid::processor_time()), 1000.0 * trajid::processor_time() / megapixels, wall,
       static_cast<double>(trajid::peak_memory_bytes()) / 1e6);
   return 0;

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
-#include <span>
 #include <stdexcept>
 
 #include "common/table_text.h"
 #include "data/centroid_layout.h"
+#include "data/input_writer.h"
 #include "data/parameter_lines.h"
 #include "data/run_data.h"
 #include "setup/parameter_template.h"
@@ -127,9 +127,14 @@ void append_int(std::string& out, long long v) {
   out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
 
-void append_fixed(std::string& out, double v, int decimals) {
-  char buf[64];
-  out.append(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr);
+// The two data inputs: positions and areas to three decimals, the Area Fraction to four;
+// the ignored columns hold the area, then the particle (0: clutter), then zeros.
+InputWriter input_writer(const Options& o) {
+  static constexpr InputStyle kStyle{{std::chars_format::fixed, 3},
+                                     {std::chars_format::fixed, 3},
+                                     {std::chars_format::fixed, 4},
+                                     {"Area", "Particle"}};
+  return InputWriter(centroid_layout(o.columns), kStyle);
 }
 
 // The comment lines of the parameter file, in file order; which lines are comments and
@@ -303,40 +308,13 @@ Recording generate(const Options& o) {
 }
 
 std::string centroid_list_text(const Recording& rec) {
-  // The ignored columns hold the area, then the particle (0: clutter), then zeros.
-  const CentroidLayout& layout = centroid_layout(rec.options.columns);
-  const std::span<const CentroidColumn> columns(layout.column.data(), static_cast<std::size_t>(layout.columns));
+  const InputWriter writer = input_writer(rec.options);
   const long long area = std::llround(rec.options.particle_area);
   std::string out;
-  int ignored = 0;
-  for (const CentroidColumn c : columns) {
-    if (!out.empty()) out += '\t';
-    switch (c) {
-      case CentroidColumn::Label: out += "Label"; break;
-      case CentroidColumn::X: out += "X"; break;
-      case CentroidColumn::Y: out += "Y"; break;
-      case CentroidColumn::Frame: out += "Frame"; break;
-      case CentroidColumn::Ignored: out += ++ignored == 1 ? "Area" : ignored == 2 ? "Particle" : "Unused"; break;
-    }
-  }
-  out += '\n';
+  writer.centroid_header(out);
   out.reserve(out.size() + rec.centroids.size() * 40);
   long long label = 0;
-  for (const Centroid& c : rec.centroids) {
-    ++label;
-    ignored = 0;
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-      if (k > 0) out += '\t';
-      switch (columns[k]) {
-        case CentroidColumn::Label: append_int(out, label); break;
-        case CentroidColumn::X: append_fixed(out, c.x, 3); break;
-        case CentroidColumn::Y: append_fixed(out, c.y, 3); break;
-        case CentroidColumn::Frame: append_int(out, c.frame); break;
-        case CentroidColumn::Ignored: append_int(out, ++ignored == 1 ? area : ignored == 2 ? c.particle : 0); break;
-      }
-    }
-    out += '\n';
-  }
+  for (const Centroid& c : rec.centroids) writer.centroid_line(out, {++label, c.x, c.y, c.frame, area, c.particle});
   return out;
 }
 
@@ -367,21 +345,17 @@ std::string truth_velocities_text(const Recording& rec, double pixel_size, doubl
 
 std::string area_table_text(const Recording& rec) {
   const Options& o = rec.options;
+  const InputWriter writer = input_writer(o);
   const double field = static_cast<double>(o.width) * static_cast<double>(o.height);
-  std::string out = "Slice\tCount\tTotal Area\tAverage Size\tArea Fraction\n";
+  std::string out;
+  writer.area_header(out);
   for (std::int32_t f = 1; f <= o.frames; ++f) {
     const std::int32_t n = rec.count[static_cast<std::size_t>(f)];
-    const double total = n * o.particle_area;
-    append_int(out, f);
-    out += '\t';
-    append_int(out, n);
-    out += '\t';
-    append_fixed(out, total, 3);
-    out += '\t';
-    append_fixed(out, n > 0 ? o.particle_area : 0.0, 3);
-    out += '\t';
-    append_fixed(out, total / field * 100.0, 4);
-    out += '\n';
+    AreaLine line = area_line(f, n, n * o.particle_area, field);
+    // every particle image covers the same area: that is the average (the total over the
+    // count may differ from it in the last bit)
+    if (n > 0) line.average_size = o.particle_area;
+    writer.area_line(out, line);
   }
   return out;
 }

@@ -6,6 +6,8 @@
 #include <limits>
 #include <span>
 
+#include "motion/position_noise.h"
+
 namespace trajid {
 
 namespace {
@@ -13,71 +15,8 @@ namespace {
 // The candidates' degrees, in the order they are tried (over kLocalHalfWidths each).
 constexpr std::array<int, 3> kVelocityDegrees{3, 2, 1};
 constexpr std::array<int, 3> kAccelerationDegrees{4, 3, 2};
-constexpr int kMaxDegree = 4;
 // The half-width of a confidence interval, in standard deviations of the estimate.
 constexpr double kAgreement = 2.0;
-// The noise of a trajectory is measured from this many third differences at least.
-constexpr std::size_t kNoiseDifferences = 8;
-
-using Matrix = std::array<std::array<double, kMaxDegree + 2>, kMaxDegree + 1>;
-
-// Solves the n x n system in a (column n: right-hand side) by elimination with partial
-// pivoting into z; false when singular.
-bool solve(Matrix a, int n, std::array<double, kMaxDegree + 1>& z) {
-  double scale = 0.0;
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c) scale = std::max(scale, std::fabs(a[r][c]));
-  for (int c = 0; c < n; ++c) {
-    int pivot = c;
-    for (int r = c + 1; r < n; ++r)
-      if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
-    if (!(std::fabs(a[pivot][c]) > 1e-12 * scale)) return false;
-    std::swap(a[c], a[pivot]);
-    for (int r = c + 1; r < n; ++r) {
-      const double f = a[r][c] / a[c][c];
-      for (int k = c; k <= n; ++k) a[r][k] -= f * a[c][k];
-    }
-  }
-  for (int r = n - 1; r >= 0; --r) {
-    double v = a[r][n];
-    for (int k = r + 1; k < n; ++k) v -= a[r][k] * z[static_cast<std::size_t>(k)];
-    z[static_cast<std::size_t>(r)] = v / a[r][r];
-  }
-  return true;
-}
-
-// The weights that give the derivative of the given order at tau = 0 of the polynomial of
-// the given degree fitted to points at times taus (frames from the point).
-void fit_weights(std::span<const double> taus, double half, int degree, int derivative, LocalMotion::Filter& f) {
-  f.valid = false;
-  f.weights.assign(taus.size(), 0.0);
-  const int n = degree + 1;
-  if (static_cast<int>(taus.size()) < n || derivative > degree) return;
-  // times in units of the half-width keep the sums of powers of one size
-  std::array<double, 2 * kMaxDegree + 1> sums{};
-  for (const double tau : taus) {
-    double p = 1.0;
-    for (int k = 0; k <= 2 * degree; ++k, p *= tau / half) sums[static_cast<std::size_t>(k)] += p;
-  }
-  Matrix a{};
-  for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < n; ++c) a[r][c] = sums[static_cast<std::size_t>(r + c)];
-    a[r][n] = r == derivative ? 1.0 : 0.0;
-  }
-  std::array<double, kMaxDegree + 1> z{};
-  if (!solve(a, n, z)) return;
-  // the derivative is derivative! times its coefficient, per half-width^derivative
-  const double factor = (derivative == 2 ? 2.0 : 1.0) / std::pow(half, derivative);
-  double squares = 0.0;
-  for (std::size_t j = 0; j < taus.size(); ++j) {
-    double p = 1.0, w = 0.0;
-    for (int m = 0; m < n; ++m, p *= taus[j] / half) w += z[static_cast<std::size_t>(m)] * p;
-    f.weights[j] = w * factor;
-    squares += f.weights[j] * f.weights[j];
-  }
-  f.noise_gain = std::sqrt(squares);
-  f.valid = std::isfinite(f.noise_gain);
-}
 
 // The points a polynomial of the given degree needs in a window of half-width half: d + 3
 // when the window is chosen, so that it is not led by the noise; with a fixed window, a
@@ -140,7 +79,7 @@ const LocalMotion::Filter& LocalMotion::filter(const Trajectory& t, const Window
   };
   if (!w.complete) {
     measured_taus();
-    fit_weights(taus_, half, degree, derivative, scratch_);
+    polynomial_weights(taus_, half, degree, derivative, scratch_);
     return scratch_;
   }
   // a window without a gap is known by its shape: its frames before and after the point
@@ -150,7 +89,7 @@ const LocalMotion::Filter& LocalMotion::filter(const Trajectory& t, const Window
   auto [it, added] = fixed_.try_emplace(key);
   if (added) {
     measured_taus();
-    fit_weights(taus_, half, degree, derivative, it->second);
+    polynomial_weights(taus_, half, degree, derivative, it->second);
   }
   return it->second;
 }
@@ -265,59 +204,9 @@ void LocalMotion::estimate(const std::vector<TrackSample>& samples, std::int32_t
   }
 }
 
-PositionPrediction predict_position(const std::vector<TrackSample>& points, std::int64_t at, int degree) {
-  const int n = degree + 1;
-  PositionPrediction p;
-  std::size_t count = 0;
-  double span = 1.0;
-  for (const TrackSample& s : points)
-    if (s.measured) ++count, span = std::max(span, std::fabs(static_cast<double>(s.frame - at)));
-  if (degree < 0 || degree > 3 || count < static_cast<std::size_t>(n)) return p;
-  std::array<double, 2 * kMaxDegree + 1> sums{};
-  for (const TrackSample& s : points) {
-    if (!s.measured) continue;
-    double q = 1.0;
-    for (int k = 0; k <= 2 * degree; ++k, q *= static_cast<double>(s.frame - at) / span) sums[static_cast<std::size_t>(k)] += q;
-  }
-  // the weights that give the polynomial's value at tau = 0: the first row of the inverse
-  Matrix a{};
-  for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < n; ++c) a[r][c] = sums[static_cast<std::size_t>(r + c)];
-    a[r][n] = r == 0 ? 1.0 : 0.0;
-  }
-  std::array<double, kMaxDegree + 1> z{};
-  if (!solve(a, n, z)) return p;
-  double squares = 0.0;
-  for (const TrackSample& s : points) {
-    if (!s.measured) continue;
-    double q = 1.0, w = 0.0;
-    for (int m = 0; m < n; ++m, q *= static_cast<double>(s.frame - at) / span) w += z[static_cast<std::size_t>(m)] * q;
-    p.x += w * s.x, p.y += w * s.y, squares += w * w;
-  }
-  p.gain = std::sqrt(squares);
-  p.valid = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.gain);
-  return p;
-}
-
 void estimate_local_motion(const std::vector<TrackSample>& samples, std::int32_t window,
                            std::vector<LocalEstimate>& out, double run_noise) {
   LocalMotion().estimate(samples, window, out, run_noise);
-}
-
-double measured_position_noise(const std::vector<TrackSample>& samples) {
-  std::vector<double> squares;
-  for (std::size_t i = 3; i < samples.size(); ++i) {
-    const TrackSample *a = &samples[i - 3], *b = &samples[i - 2], *c = &samples[i - 1], *d = &samples[i];
-    if (!(a->measured && b->measured && c->measured && d->measured) || d->frame - a->frame != 3) continue;
-    const double dx = d->x - 3.0 * c->x + 3.0 * b->x - a->x, dy = d->y - 3.0 * c->y + 3.0 * b->y - a->y;
-    squares.push_back(0.5 * (dx * dx + dy * dy));
-  }
-  if (squares.size() < kNoiseDifferences) return 0.0;
-  auto mid = squares.begin() + static_cast<std::ptrdiff_t>(squares.size() / 2);
-  std::nth_element(squares.begin(), mid, squares.end());
-  // each third difference is 20 times the noise's variance (the paths' own third
-  // derivative aside); ln 2: the median of half a chi-square of two degrees
-  return std::sqrt(*mid / (20.0 * 0.6931));
 }
 
 }  // namespace trajid

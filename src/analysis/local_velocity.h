@@ -48,14 +48,11 @@
 #include <unordered_map>
 #include <vector>
 
-namespace trajid {
+#include "motion/polynomial_weights.h"
+#include "motion/position_prediction.h"
+#include "motion/track_sample.h"
 
-// One point of a trajectory as the estimate reads it: frame number and position (pixels).
-struct TrackSample {
-  std::int64_t frame = 0;
-  double x = 0.0, y = 0.0;
-  bool measured = true;  // false: a bridging point
-};
+namespace trajid {
 
 // Pixels per frame and per frame squared, along +x and +y of the positions; window: the
 // frames of the window the velocity came from (0 without one).
@@ -68,14 +65,11 @@ struct LocalEstimate {
 // The half-widths (frames) of the windows a point's estimate is chosen from.
 inline constexpr std::array<std::int64_t, 10> kLocalHalfWidths{2, 3, 4, 5, 7, 10, 14, 20, 28, 40};
 
-// The measured points a prediction of the next position is fitted to, at most, and the
-// fewest a piece between two breaks needs for an estimate.
-inline constexpr std::size_t kPredictorPoints = 15;
-inline constexpr std::size_t kPredictorFewest = 6;
+// A break where a point lies farther than this many standard deviations from what the
+// points before it predict (predict_position over at most kPredictorPoints of them, a
+// cubic from kPredictorFewest on); a piece between two breaks needs kPredictorFewest
+// measured points for an estimate.
 inline constexpr double kBreakGate = 8.0;
-// The least noise (pixels) a gate assumes: positions stored to a thousandth of a pixel, or
-// computed exactly, would otherwise make every rounding a break.
-inline constexpr double kGateNoiseFloor = 0.01;
 
 // The fixed window (frames) taken when the noise is unknown.
 inline constexpr std::int32_t kDefaultVelocityWindow = 11;
@@ -89,15 +83,6 @@ inline constexpr std::int32_t kMinVelocityWindow = 3;
 void estimate_local_motion(const std::vector<TrackSample>& samples, std::int32_t window,
                            std::vector<LocalEstimate>& out, double run_noise = 0.0);
 
-// The position at frame `at` of the polynomial of the given degree (0 to 3) fitted by least
-// squares to the measured points (frames distinct), and its standard deviation per unit
-// noise of the positions; not valid with too few points or a non-finite result.
-struct PositionPrediction {
-  bool valid = false;
-  double x = 0.0, y = 0.0, gain = 0.0;
-};
-PositionPrediction predict_position(const std::vector<TrackSample>& points, std::int64_t at, int degree);
-
 // The same, keeping the weights of the windows it met for the next trajectories: a window
 // of the same frames about its point gives the same weights in every trajectory.
 class LocalMotion {
@@ -106,13 +91,8 @@ class LocalMotion {
                 double run_noise);
 
   // The weights of one polynomial fit: the estimate of a derivative at the point is the
-  // sum of weights[j] times the position of the j-th measured point of the window; its
-  // standard deviation is noise_gain times that of the positions.
-  struct Filter {
-    bool valid = false;
-    double noise_gain = 0.0;
-    std::vector<double> weights;
-  };
+  // sum of weights[j] times the position of the j-th measured point of the window.
+  using Filter = PolynomialWeights;
 
  private:
   struct Window;
@@ -127,10 +107,5 @@ class LocalMotion {
   std::vector<TrackSample> piece_, support_;
   std::vector<LocalEstimate> piece_out_;
 };
-
-// The standard deviation of the positions' noise measured on the samples (pixels), from
-// the third differences of runs of four measured points in successive frames; 0 with
-// fewer than eight such runs.
-double measured_position_noise(const std::vector<TrackSample>& samples);
 
 }  // namespace trajid

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "motion/position_noise.h"
+
 namespace trajid {
 
 TrajectoryVelocities::TrajectoryVelocities(const Params& par, std::int32_t window, double run_noise,

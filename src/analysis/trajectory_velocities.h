@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/local_velocity.h"
-#include "analysis/path_extension.h"
+#include "motion/path_extension.h"
 #include "data/params.h"
 #include "data/run_data.h"
 

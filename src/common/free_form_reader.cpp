@@ -1,18 +1,23 @@
 #include "common/free_form_reader.h"
 
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstring>
-#include <limits>
 #include <optional>
 
 #include <sys/stat.h>
 
 #include "common/fatal.h"
+#include "common/free_form_numbers.h"
 #include "common/interrupt.h"
 
 namespace trajid {
+
+using free_form::is_digit;
+using free_form::Parse;
+using free_form::parse_integer;
+using free_form::parse_real;
+using free_form::plainly_integer;
+using free_form::plainly_real;
 
 namespace {
 
@@ -22,179 +27,6 @@ constexpr std::size_t kBlock = 1 << 16;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_token(char c) { return is_blank(c) || c == ',' || c == '/'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-enum class Parse { Ok, Bad, Overflow };
-
-template <class Int>
-Parse parse_int(std::string_view tok, Int& out) {
-  if (!tok.empty() && tok[0] == '+') tok.remove_prefix(1);
-  if (tok.empty() || (tok[0] == '-' && tok.size() == 1)) return Parse::Bad;
-  {
-    // the usual case: up to 9 digits, which fit any integer read
-    const bool negative = tok[0] == '-';
-    const std::string_view digits = tok.substr(negative ? 1 : 0);
-    if (digits.size() <= 9) {
-      Int v = 0;
-      bool plain = true;
-      for (char c : digits) {
-        if (!is_digit(c)) {
-          plain = false;
-          break;
-        }
-        v = static_cast<Int>(v * 10 + (c - '0'));
-      }
-      if (plain) {
-        out = negative ? static_cast<Int>(-v) : v;
-        return Parse::Ok;
-      }
-    }
-  }
-  Int v{};
-  auto r = std::from_chars(tok.data(), tok.data() + tok.size(), v);
-  if (r.ec == std::errc::result_out_of_range) {
-    for (char c : tok.substr(tok[0] == '-' ? 1 : 0))
-      if (!is_digit(c)) return Parse::Bad;
-    return Parse::Overflow;
-  }
-  if (r.ec != std::errc() || r.ptr != tok.data() + tok.size()) return Parse::Bad;
-  out = v;
-  return Parse::Ok;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (x != b[i]) return false;
-  }
-  return true;
-}
-
-// Reals: [sign] digits [. [digits]] | [sign] . digits, then an optional exponent written
-// with E, D or Q, or as a bare sign and digits; also Inf, Infinity and NaN.
-// [sign] digits [. [digits]] | [sign] . digits with at most 2^24 as the digits' integer
-// and at most 10 decimals: that integer and the power of ten are exact 32-bit reals, so
-// one division rounds the quotient as the exact conversion does. False: not of this form.
-bool parse_short_decimal(std::string_view tok, float& out) {
-  constexpr float kPow10f[] = {1.0f, 10.0f, 100.0f, 1000.0f, 10000.0f, 100000.0f, 1000000.0f,
-                               10000000.0f, 100000000.0f, 1000000000.0f, 10000000000.0f};
-  std::size_t i = 0;
-  const bool negative = !tok.empty() && tok[0] == '-';
-  if (!tok.empty() && (tok[0] == '+' || tok[0] == '-')) ++i;
-  std::uint32_t m = 0;
-  std::size_t digits = 0, decimals = 0;
-  bool point = false;
-  for (; i < tok.size(); ++i) {
-    const char c = tok[i];
-    if (is_digit(c)) {
-      if (m > (1u << 24) / 10) return false;
-      m = m * 10 + static_cast<std::uint32_t>(c - '0');
-      ++digits;
-      if (point) ++decimals;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  if (digits == 0 || m > (1u << 24) || decimals > 10) return false;
-  const float v = static_cast<float>(m) / kPow10f[decimals];
-  out = negative ? -v : v;
-  return true;
-}
-
-Parse parse_real(std::string_view tok, float& out) {
-  if (parse_short_decimal(tok, out)) return Parse::Ok;
-  // The token is copied in the form from_chars reads, which is at most one character
-  // longer (a bare exponent sign gains its 'e'); long tokens get a buffer of their own.
-  char small[128];
-  std::string large;
-  char* buf = small;
-  if (tok.size() + 2 > sizeof small) {
-    large.resize(tok.size() + 2);
-    buf = large.data();
-  }
-  std::size_t n = 0;
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < tok.size() && (tok[i] == '+' || tok[i] == '-')) negative = tok[i++] == '-';
-  std::string_view body = tok.substr(i);
-  if (iequals(body, "inf") || iequals(body, "infinity")) {
-    out = negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
-    return Parse::Ok;
-  }
-  if (iequals(body, "nan")) {
-    out = std::numeric_limits<float>::quiet_NaN();
-    return Parse::Ok;
-  }
-  if (negative) buf[n++] = '-';
-  std::size_t digits = 0;
-  while (i < tok.size() && is_digit(tok[i])) buf[n++] = tok[i++], ++digits;
-  if (i < tok.size() && tok[i] == '.') {
-    buf[n++] = tok[i++];
-    while (i < tok.size() && is_digit(tok[i])) buf[n++] = tok[i++], ++digits;
-  }
-  if (digits == 0) return Parse::Bad;
-  if (i < tok.size()) {
-    char c = tok[i];
-    if (c == 'e' || c == 'E' || c == 'd' || c == 'D' || c == 'q' || c == 'Q') {
-      ++i;
-    } else if (c != '+' && c != '-') {
-      return Parse::Bad;
-    }
-    buf[n++] = 'e';
-    if (i < tok.size() && (tok[i] == '+' || tok[i] == '-')) buf[n++] = tok[i++];
-    std::size_t exp_digits = 0;
-    while (i < tok.size() && is_digit(tok[i])) buf[n++] = tok[i++], ++exp_digits;
-    if (exp_digits == 0 || i != tok.size()) return Parse::Bad;
-  }
-  float v = 0.0f;
-  auto r = std::from_chars(buf, buf + n, v, std::chars_format::general);
-  if (r.ec == std::errc::result_out_of_range) {
-    double d = 0.0;
-    std::from_chars(buf, buf + n, d, std::chars_format::general);
-    if (d != 0.0 && std::abs(d) < 1.0) {  // below the smallest 32-bit real: zero
-      out = negative ? -0.0f : 0.0f;
-      return Parse::Ok;
-    }
-    return Parse::Overflow;
-  }
-  if (r.ec != std::errc() || r.ptr != buf + n) return Parse::Bad;
-  out = v;
-  return Parse::Ok;
-}
-
-// Tokens every read of their type accepts, recognised without converting them: up to 9
-// digits after an optional sign for an integer; digits with an optional decimal point
-// and at most 38 digits before it for a real, which is finite as a 32-bit real (one too
-// small to be represented reads as zero).
-bool plainly_integer(std::string_view tok) {
-  if (!tok.empty() && (tok[0] == '+' || tok[0] == '-')) tok.remove_prefix(1);
-  if (tok.empty() || tok.size() > 9) return false;
-  for (char c : tok)
-    if (!is_digit(c)) return false;
-  return true;
-}
-
-bool plainly_real(std::string_view tok) {
-  if (!tok.empty() && (tok[0] == '+' || tok[0] == '-')) tok.remove_prefix(1);
-  std::size_t whole = 0, digits = 0;
-  bool point = false;
-  for (char c : tok) {
-    if (is_digit(c)) {
-      ++digits;
-      if (!point) ++whole;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  return digits > 0 && whole <= 38;
-}
-
 
 // Reads tok into the slot, or only checks it for a checked slot; what is wrong with it
 // when it cannot be read.
@@ -207,8 +39,8 @@ bool plainly_real(std::string_view tok) {
   float f = 0.0f;
   Parse r = Parse::Ok;
   switch (s.kind) {
-    case Kind::I32: r = parse_int(tok, s.p ? *static_cast<std::int32_t*>(s.p) : i32); break;
-    case Kind::I64: r = parse_int(tok, s.p ? *static_cast<std::int64_t*>(s.p) : i64); break;
+    case Kind::I32: r = parse_integer(tok, s.p ? *static_cast<std::int32_t*>(s.p) : i32); break;
+    case Kind::I64: r = parse_integer(tok, s.p ? *static_cast<std::int64_t*>(s.p) : i64); break;
     case Kind::F32:
       if (parse_real(tok, s.p ? *static_cast<float*>(s.p) : f) == Parse::Ok) return std::nullopt;
       return ReadError::Kind::BadReal;
@@ -223,7 +55,7 @@ int repetition(std::string_view tok, std::string_view& value) {
   const std::size_t star = tok.find('*');
   if (star == std::string_view::npos || star == 0) return 0;
   int r = 0;
-  if (parse_int(tok.substr(0, star), r) != Parse::Ok || r <= 0 || tok[0] == '+' || tok[0] == '-') return 0;
+  if (parse_integer(tok.substr(0, star), r) != Parse::Ok || r <= 0 || tok[0] == '+' || tok[0] == '-') return 0;
   value = tok.substr(star + 1);
   return r;
 }

@@ -15,4 +15,9 @@ namespace trajid {
 // the result then starts with it.
 std::string resolve_run_path(std::string_view spelled, bool match_name, const std::string& base = {});
 
+// A name (or any text from outside) as a message shows it: a control character or DEL
+// becomes \n, \r, \t or \xNN, so that a file name with a newline cannot break a message
+// or the console's lines into two. Other bytes are kept as they are.
+std::string printable_name(std::string_view name);
+
 }  // namespace trajid

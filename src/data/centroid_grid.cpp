@@ -135,4 +135,10 @@ void CentroidGrid::set_aside(std::int32_t c) {
   if (slot != 0) entries_.at(static_cast<std::size_t>(slot)).number = -c;
 }
 
+void CentroidGrid::put_back(std::int32_t c) {
+  if (c <= 0 || static_cast<std::size_t>(c) >= entry_of_.size()) return;
+  const std::int32_t slot = entry_of_[static_cast<std::size_t>(c)];
+  if (slot != 0) entries_.at(static_cast<std::size_t>(slot)).number = c;
+}
+
 }  // namespace trajid

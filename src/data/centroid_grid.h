@@ -69,6 +69,8 @@ class CentroidGrid {
 
   // Sets loaded centroid c aside: visit skips it from then on.
   void set_aside(std::int32_t c);
+  // Puts loaded centroid c back after set_aside: visit offers it again.
+  void put_back(std::int32_t c);
 
  private:
   // A centroid outside this bound lies at a distance the float test computes as at least

@@ -1,8 +1,9 @@
 #pragma once
 // The layouts of the centroid list's data lines, one entry each: what each column holds,
 // in order, and the rows of its two debugging echoes. The parameter number_of_columns
-// chooses the layout; the reader, the table converters and the recording generator take
-// it from here.
+// chooses the layout; the reader takes it from here, and so does InputWriter
+// (input_writer.h), through which --init (tables of detections, images) and the recording
+// generator write the list.
 #include <array>
 #include <cstdint>
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "data/run_data.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -138,25 +139,38 @@ std::int32_t CandidateStore::longest() const {
   return chosen;
 }
 
-std::int32_t RealTrajectoryStore::accept(const StoreLimits& limits, const CandidateStore& candidates, std::int32_t n,
-                                         CentroidStatus& status) {
-  const std::int32_t length = candidates.cand_traj_length(n);
+void CandidateStore::path(const CentroidTable& centroids, std::int32_t n, std::vector<PathPoint>& out) const {
+  out.clear();
+  std::size_t kept = first_kept_imaginary(n);
+  for (std::int32_t k = 1; k <= cand_traj_length(n); ++k) {
+    const std::int32_t c = cand_traj(n, k);
+    if (c > 0) {
+      out.push_back({c, centroids.point(c), centroids.frame_of_centroid(c)});
+    } else {
+      if (c == 0) fatal("internal error: centroid 0 on candidate " + std::to_string(n));
+      out.push_back({0, kept_point(kept), kept_frame(kept)});
+      ++kept;
+    }
+  }
+}
+
+std::int32_t RealTrajectoryStore::append(const StoreLimits& limits, std::span<const PathPoint> path) {
   if (traj_no >= limits.TOTAL_NUMBER_REAL_TRAJS)
     fatal("more than TOTAL_NUMBER_REAL_TRAJS = " + std::to_string(limits.TOTAL_NUMBER_REAL_TRAJS) +
           " real trajectories; raise TOTAL_NUMBER_REAL_TRAJS");
-  if (length > limits.MAX_TRAJ_LENGTH)
-    fatal("a real trajectory of " + std::to_string(length) +
+  if (path.size() > static_cast<std::size_t>(std::max(limits.MAX_TRAJ_LENGTH, 0)))
+    fatal("a real trajectory of " + std::to_string(path.size()) +
           " points exceeds MAX_TRAJ_LENGTH = " + std::to_string(limits.MAX_TRAJ_LENGTH) + "; raise MAX_TRAJ_LENGTH");
+  if (path.empty()) fatal("internal error: a real trajectory without points");
+  const auto length = static_cast<std::int32_t>(path.size());
   traj_no += 1;
   const std::int32_t k = traj_no;
   real_traj_length(k) = length;
   real_traj.start_row(k, length);
-  std::size_t next_imaginary = candidates.first_kept_imaginary(n);
   for (std::int32_t tt = 1; tt <= length; ++tt) {
-    const std::int32_t c = candidates.cand_traj(n, tt);
-    if (c >= 0) {
-      real_traj(k, tt) = c;
-      status.status_centroid(c) = STATUS_IN_REAL_TRAJ;
+    const PathPoint& p = path[static_cast<std::size_t>(tt - 1)];
+    if (p.centroid > 0) {
+      real_traj(k, tt) = p.centroid;
       continue;
     }
     if (real_imag_counter == std::numeric_limits<std::int32_t>::min())
@@ -165,12 +179,10 @@ std::int32_t RealTrajectoryStore::accept(const StoreLimits& limits, const Candid
     const std::int32_t kept = real_imag_counter;
     permanent_imaginary.ensure(kept);
     const std::size_t row = ImaginaryStore::row(kept);
-    const Point at = candidates.kept_point(next_imaginary);
     permanent_imaginary.status[row] = STATUS_IMAGINARY;
-    permanent_imaginary.x[row] = at.x;
-    permanent_imaginary.y[row] = at.y;
-    permanent_imaginary.frame[row] = candidates.kept_frame(next_imaginary);
-    ++next_imaginary;
+    permanent_imaginary.x[row] = p.at.x;
+    permanent_imaginary.y[row] = p.at.y;
+    permanent_imaginary.frame[row] = p.frame;
     real_traj(k, tt) = kept;
   }
   return k;

@@ -2,6 +2,7 @@
 // The run's data: flat tables sized once from the run parameters. Each phase fills one of
 // these types and reads the others; the run driver owns them all.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,14 @@ inline constexpr std::int32_t STATUS_IMAGINARY_OUT = -3;
 
 struct Point {
   float x, y;
+};
+
+// A point of a trajectory: a loaded centroid (number > 0), or an imaginary point (number
+// 0) at `at` in `frame`.
+struct PathPoint {
+  std::int32_t centroid = 0;
+  Point at{};
+  std::int64_t frame = 0;
 };
 
 // The centroid table of loaded centroids, numbers 1..total_no_centroids (entry 0 of
@@ -147,6 +156,10 @@ class CandidateStore {
   // The longest candidate, the first among equals; 0 when there is none.
   std::int32_t longest() const;
 
+  // The points of candidate n in order, each loaded centroid with its position and frame,
+  // each imaginary point where it was kept.
+  void path(const CentroidTable& centroids, std::int32_t n, std::vector<PathPoint>& out) const;
+
   // Where the imaginary points of candidate n were kept when it was stored: later trees of
   // the same progenitor give out the same temporary numbers again.
   std::size_t first_kept_imaginary(std::int32_t n) const { return kept_first_.at(static_cast<std::size_t>(n)); }
@@ -183,10 +196,10 @@ class RealTrajectoryStore {
   // Points of loaded centroids are looked up in this table.
   void bind(const CentroidTable& centroids) { centroids_ = &centroids; }
 
-  // Accepts candidate n of the store as real trajectory traj_no + 1 and claims its loaded
-  // centroids; its imaginary points become permanent. Returns the new trajectory's number.
-  std::int32_t accept(const StoreLimits& limits, const CandidateStore& candidates, std::int32_t n,
-                      CentroidStatus& status);
+  // Appends the path (at least one point, at most MAX_TRAJ_LENGTH) as real trajectory
+  // traj_no + 1; each imaginary point becomes a new permanent one. Returns the new
+  // trajectory's number. The claims on its centroids are the caller's.
+  std::int32_t append(const StoreLimits& limits, std::span<const PathPoint> path);
 
   // Position and frame of a point of a real trajectory: a loaded centroid (number > 0) or a
   // permanent imaginary centroid (number < 0).

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "detection/frame_detector.h"
+#include "detection/detector.h"
 
 namespace trajid::detection {
 

@@ -3,27 +3,15 @@
 #include <glob.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
+#include "common/paths.h"
 #include "detection/natural_order.h"
-#include "detection/png_file.h"
-#include "detection/tiff_stack.h"
 
 namespace trajid::detection {
 
 namespace {
-
-enum class Kind { tiff, png, other };
-
-Kind kind_by_name(const std::string& name) {
-  std::string ext = std::filesystem::path(name).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (ext == ".tif" || ext == ".tiff") return Kind::tiff;
-  if (ext == ".png") return Kind::png;
-  return Kind::other;
-}
 
 void sort_naturally(std::vector<std::string>& files) {
   std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
@@ -33,16 +21,25 @@ void sort_naturally(std::vector<std::string>& files) {
   });
 }
 
-// All TIFF or all PNG, or an error naming the first two files of different kinds.
+// All of one format, or an error naming the first file of none or of another format.
 void check_one_kind(const std::vector<std::string>& files, const std::string& origin) {
   for (const std::string& f : files)
-    if (kind_by_name(f) == Kind::other)
-      throw ImageError(origin + ": " + f + " is neither a TIFF (.tif, .tiff) nor a PNG (.png) file" +
-                       " (select the frames with a pattern such as '" + origin + "/*.tif')");
+    if (format_by_name(f) == nullptr)
+      throw ImageError(printable_name(origin) + ": " + printable_name(f) + " is " + format_choices(true) + " file" +
+                       " (select the frames with a pattern such as '" + printable_name(origin) + "/*" +
+                       std::string(kImageFormats.front().extensions.front()) + "')");
+  const ImageFormat* first = format_by_name(files.front());
   for (const std::string& f : files)
-    if (kind_by_name(f) != kind_by_name(files.front()))
-      throw ImageError(origin + ": mixed TIFF and PNG files (" + files.front() + ", " + f +
-                       "): the frames of a recording are files of one kind");
+    if (format_by_name(f) != first)
+      throw ImageError(printable_name(origin) + ": mixed " + std::string(first->name) + " and " +
+                       std::string(format_by_name(f)->name) + " files (" + printable_name(files.front()) + ", " +
+                       printable_name(f) + "): the frames of a recording are files of one kind");
+}
+
+// A FIFO, a device or a socket among the frames: refused before anything waits on it.
+ImageError not_a_file(const std::string& f) {
+  return ImageError(printable_name(f) +
+                    " is not a regular file (a FIFO, a device, a socket, a broken link): frames are read from files");
 }
 
 }  // namespace
@@ -53,10 +50,11 @@ std::vector<std::string> directory_frames(const std::string& directory) {
   for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.empty() || name[0] == '.' || it->is_directory(ec)) continue;
+    if (!it->is_regular_file(ec)) throw not_a_file(it->path().string());
     files.push_back(it->path().string());
   }
-  if (ec) throw ImageError(directory + ": cannot list the directory: " + ec.message());
-  if (files.empty()) throw ImageError(directory + ": the directory holds no image files");
+  if (ec) throw ImageError(printable_name(directory) + ": cannot list the directory: " + ec.message());
+  if (files.empty()) throw ImageError(printable_name(directory) + ": the directory holds no image files");
   sort_naturally(files);
   check_one_kind(files, directory);
   return files;
@@ -71,53 +69,49 @@ std::vector<std::string> pattern_frames(const std::string& pattern) {
     if (!std::filesystem::is_directory(g.gl_pathv[i], ec)) files.emplace_back(g.gl_pathv[i]);
   }
   globfree(&g);
-  if (files.empty()) throw ImageError(pattern + ": no file matches the pattern");
+  for (const std::string& f : files)
+    if (std::error_code ec; !std::filesystem::is_regular_file(f, ec)) throw not_a_file(f);
+  if (files.empty()) throw ImageError(printable_name(pattern) + ": no file matches the pattern");
   sort_naturally(files);
   check_one_kind(files, pattern);
   return files;
 }
 
-FileSequence::FileSequence(std::vector<std::string> files, std::string origin, Channel channel)
-    : files_(std::move(files)), origin_(std::move(origin)), channel_(channel) {
-  if (files_.empty()) throw ImageError(origin_ + ": no frames");
-  if (files_.size() > INT32_MAX) throw ImageError(origin_ + ": too many files");
-  png_ = kind_by_name(files_.front()) == Kind::png;
+FileSequence::FileSequence(std::vector<std::string> files, std::string origin, Channel channel,
+                           const ImageFormat* format)
+    : files_(std::move(files)), origin_(std::move(origin)), channel_(channel), format_(format) {
+  if (files_.empty()) throw ImageError(printable_name(origin_) + ": no frames");
+  if (files_.size() > INT32_MAX) throw ImageError(printable_name(origin_) + ": too many files");
+  if (format_ == nullptr) format_ = format_by_name(files_.front());
+  if (format_ == nullptr)
+    throw ImageError(printable_name(origin_) + ": " + printable_name(files_.front()) + " is " + format_choices(true) +
+                     " file");
   Image first;
   read(-1, first);
   width_ = first.width;
   height_ = first.height;
+  sample_type_ = first.sample_type;
 }
 
 void FileSequence::read(std::int32_t index, Image& out) {
   const bool learning = index < 0;  // the constructor reads the first file to learn the size
   const std::int32_t i = learning ? 0 : index;
-  if (i >= frames()) throw ImageError(origin_ + ": no frame " + std::to_string(i + 1));
+  if (i >= frames()) throw ImageError(printable_name(origin_) + ": no frame " + std::to_string(i + 1));
   const std::string& file = files_[static_cast<std::size_t>(i)];
-  const std::string where = file + " (frame " + std::to_string(i + 1) + ")";
-  if (png_) {
-    read_png(file, channel_, out, where);
-  } else {
-    if (!looks_like_tiff(file)) throw ImageError(where + ": not a TIFF file");
-    try {
-      TiffStack stack(file, channel_);
-      if (stack.pages() != 1)
-        throw ImageError(where + ": holds " + std::to_string(stack.pages()) +
-                         " pages; a directory of frames holds one page per file");
-      stack.read(0, out);
-    } catch (const ImageError& e) {
-      const std::string m = e.what();
-      throw ImageError(m.rfind(where, 0) == 0 ? m : where + ": " + m.substr(m.find(": ") + 2));
-    }
-  }
+  const std::string where = printable_name(file) + " (frame " + std::to_string(i + 1) + ")";
+  format_->read_frame(file, channel_, out, where);
   if (!learning && (out.width != width_ || out.height != height_))
     throw ImageError(where + ": size " + std::to_string(out.width) + " x " + std::to_string(out.height) +
                      " differs from the first frame's " + std::to_string(width_) + " x " + std::to_string(height_));
+  if (!learning && out.sample_type != sample_type_)
+    throw ImageError(where + ": " + out.sample_type + " samples, the first frame's are " + sample_type_ +
+                     ": the frames of a recording must have one pixel type");
 }
 
 std::string FileSequence::description() const {
-  return origin_ + ": " + std::to_string(files_.size()) + (png_ ? " PNG" : " TIFF") + " file(s) of " +
-         std::to_string(width_) + " x " + std::to_string(height_) + ", " + files_.front() + " to " + files_.back() +
-         ", channel " + channel_name(channel_);
+  return printable_name(origin_) + ": " + std::to_string(files_.size()) + " " + std::string(format_->name) +
+         " file(s) of " + std::to_string(width_) + " x " + std::to_string(height_) + ", " +
+         printable_name(files_.front()) + " to " + printable_name(files_.back()) + ", channel " + channel_name(channel_);
 }
 
 }  // namespace trajid::detection

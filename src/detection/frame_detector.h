@@ -1,5 +1,5 @@
 #pragma once
-// The particles of one frame.
+// The particles of one frame, as the gaussian detector finds them (gaussian_detector.h).
 //   1. The background is taken away (background.h); dark particles on a light background
 //      are first turned over (the values negated).
 //   2. The remainder is smoothed by a Gaussian of the particle's own width (sigma =
@@ -24,15 +24,10 @@
 #include <vector>
 
 #include "detection/background.h"
+#include "detection/detector.h"
 #include "detection/image.h"
 
 namespace trajid::detection {
-
-struct Particle {
-  double x = 0.0, y = 0.0;  // pixels
-  double mass = 0.0;        // grey values above the background, summed over the disc
-  std::int32_t area = 0;    // pixels
-};
 
 struct DetectorSettings {
   double diameter = 5.0;    // pixels
@@ -46,14 +41,14 @@ struct DetectorSettings {
 };
 
 // One per thread: it keeps the frame's working images between frames.
-class FrameDetector {
+class FrameDetector : public FrameWorker {
  public:
   // background: the stack background (negated for invert), or null for the spatial one.
   FrameDetector(const DetectorSettings& settings, const Image* background);
 
   // Detects the particles of frame (which becomes the remainder), in scan order of their
   // positions (by y, then x).
-  void detect(Image& frame, std::vector<Particle>& out);
+  void detect(Image& frame, std::vector<Particle>& out) override;
 
   // The remainder of the last frame and its smoothed form (for the calibration).
   const Image& remainder() const { return *remainder_; }

@@ -14,6 +14,7 @@ struct Image {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::vector<float> pixels;  // width * height, row y at y * width
+  std::string sample_type;    // what the file held (sample_type in samples.h), set by the readers
 
   // The values are left as they were (new ones are 0): every caller writes them all.
   void resize(std::int32_t w, std::int32_t h) {

@@ -1,7 +1,8 @@
 #pragma once
 // A recording as a sequence of frames of one size, read a frame at a time: a multi-page
-// TIFF (TiffStack), or a directory or glob pattern of single-frame TIFF or PNG files
-// (FileSequence). Nothing holds more than the frame being read.
+// TIFF (TiffStack), or a directory or glob pattern of single-frame image files of one
+// format, TIFF or PNG (FileSequence; the formats are the rows of kImageFormats,
+// image_formats.h). Nothing holds more than the frame being read.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,9 +25,9 @@ class ImageSource {
   virtual std::string description() const = 0;
 };
 
-// SOURCE is an existing file (a TIFF, single- or multi-page, or one PNG), an existing
-// directory (every TIFF or PNG file in it, in natural order), or else a glob(3) pattern
-// (the files it matches, in natural order). Throws ImageError when nothing usable is
+// SOURCE is an existing file (a TIFF, single- or multi-page, or one PNG: the format its
+// first bytes show), an existing directory (every TIFF or PNG file in it, in natural
+// order), or else a glob(3) pattern (the files it matches, in natural order). Throws ImageError when nothing usable is
 // found, the first frame cannot be read or the channel does not exist.
 std::unique_ptr<ImageSource> open_image_source(const std::string& source, Channel channel);
 

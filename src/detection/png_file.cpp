@@ -1,14 +1,19 @@
 #include "detection/png_file.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <memory>
+#include <new>
 #include <stdexcept>
 
+#include "common/paths.h"
+#include "detection/frame_limit.h"
+#include "detection/image_file.h"
 #include "detection/samples.h"
 
 namespace trajid::detection {
@@ -29,15 +34,69 @@ void on_png_error(png_structp png, png_const_charp text) {
 
 void on_png_warning(png_structp, png_const_charp) {}
 
-struct Decoded {
-  png_uint_32 width = 0, height = 0;
-  int bit_depth = 0, channels = 0;
-  std::vector<unsigned char> pixels;
-  std::vector<png_bytep> rows;
+// What decode_png is given and fills. It lives in the caller, so that nothing with a
+// destructor lives in the frames libpng may leave by longjmp.
+struct Decoding {
+  Channel channel;
+  std::uint64_t max_pixels = 0;
+  Image* out = nullptr;
+  std::int32_t width = 0, height = 0;
+  // one row, or every row of an interlaced image, as libpng hands them over; left
+  // uninitialised, as out's pixels are grown row by row, so that no memory is touched
+  // before the file's data arrives
+  std::unique_ptr<unsigned char[]> rows;
+  std::string refusal;  // why the image cannot be taken, learnt from its header
 };
 
-// Reads the whole image, expanded to 8 or 16 bits per sample in host byte order.
-bool decode_png(std::FILE* file, PngState* state, Decoded* d) {
+// The layout of the rows libpng hands over after read_update_info.
+SampleLayout row_layout(png_structp png, png_infop info) {
+  SampleLayout l;
+  l.bits = png_get_bit_depth(png, info);
+  l.samples = png_get_channels(png, info);
+  l.colour_samples = l.samples >= 3 ? 3 : 1;
+  l.sample_stride = static_cast<std::size_t>(l.bits / 8);
+  l.pixel_stride = l.sample_stride * static_cast<std::size_t>(l.samples);
+  return l;
+}
+
+// Decides from the header alone whether the image can be taken, and makes room for it.
+// Sets d->refusal when it cannot; returns the layout of its rows.
+SampleLayout prepare(png_structp png, png_infop info, bool interlaced, Decoding* d) {
+  const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  const SampleLayout layout = row_layout(png, info);
+  const std::size_t row_bytes = png_get_rowbytes(png, info);
+  d->refusal = unsupported_layout(layout, d->channel);
+  if (d->refusal.empty() && (width > 1 << 20 || height > 1 << 20))
+    d->refusal = "image size " + std::to_string(width) + " x " + std::to_string(height) + " not usable";
+  if (d->refusal.empty())
+    d->refusal =
+        frame_size_refusal(width, height, saturating_product({row_bytes, interlaced ? height : 1}), d->max_pixels);
+  if (!d->refusal.empty()) return layout;
+  d->width = static_cast<std::int32_t>(width);
+  d->height = static_cast<std::int32_t>(height);
+  try {
+    d->rows = std::make_unique_for_overwrite<unsigned char[]>(interlaced ? row_bytes * height : row_bytes);
+    d->out->resize(0, 0);
+    d->out->pixels.reserve(static_cast<std::size_t>(width) * height);
+    d->out->sample_type = sample_type(layout);
+  } catch (const std::bad_alloc&) {
+    d->refusal = "not enough memory for a frame of " + std::to_string(width) + " x " + std::to_string(height);
+  }
+  return layout;
+}
+
+// Appends the grey values of one row to the image being read.
+void add_row(const unsigned char* row, const SampleLayout& layout, Decoding* d) {
+  std::vector<float>& pixels = d->out->pixels;
+  const std::size_t at = pixels.size();
+  pixels.resize(at + static_cast<std::size_t>(d->width));
+  convert_row(row, layout, d->channel, d->width, pixels.data() + at);
+}
+
+// Reads the image into d->out, row by row unless it is interlaced (then all its rows
+// first), after its header is checked: nothing is allocated for an image refused. The
+// image has its size only once every row is read.
+bool decode_png(std::FILE* file, PngState* state, Decoding* d) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, on_png_error, on_png_warning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -51,18 +110,30 @@ bool decode_png(std::FILE* file, PngState* state, Decoded* d) {
   if (colour_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colour_type == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_bit_depth(png, info) == 16 && std::endian::native == std::endian::little) png_set_swap(png);
-  png_set_interlace_handling(png);
+  const int passes = png_set_interlace_handling(png);
+  const bool interlaced = passes > 1;
   png_read_update_info(png, info);
-  d->width = png_get_image_width(png, info);
-  d->height = png_get_image_height(png, info);
-  d->bit_depth = png_get_bit_depth(png, info);
-  d->channels = png_get_channels(png, info);
+  const SampleLayout layout = prepare(png, info, interlaced, d);
+  if (!d->refusal.empty()) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
   const std::size_t row_bytes = png_get_rowbytes(png, info);
-  d->pixels.resize(row_bytes * d->height);
-  d->rows.resize(d->height);
-  for (png_uint_32 y = 0; y < d->height; ++y) d->rows[y] = d->pixels.data() + y * row_bytes;
-  png_read_image(png, d->rows.data());
+  if (interlaced) {
+    for (int pass = 0; pass < passes; ++pass)
+      for (std::int32_t y = 0; y < d->height; ++y)
+        png_read_row(png, d->rows.get() + static_cast<std::size_t>(y) * row_bytes, nullptr);
+    for (std::int32_t y = 0; y < d->height; ++y)
+      add_row(d->rows.get() + static_cast<std::size_t>(y) * row_bytes, layout, d);
+  } else {
+    for (std::int32_t y = 0; y < d->height; ++y) {
+      png_read_row(png, d->rows.get(), nullptr);
+      add_row(d->rows.get(), layout, d);
+    }
+  }
   png_read_end(png, nullptr);
+  d->out->width = d->width;
+  d->out->height = d->height;
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
 }
@@ -88,32 +159,24 @@ bool encode_png(std::FILE* file, PngState* state, png_uint_32 width, png_uint_32
 }  // namespace
 
 bool looks_like_png(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
   unsigned char head[8] = {};
-  if (!in.read(reinterpret_cast<char*>(head), 8)) return false;
-  return png_sig_cmp(head, 0, 8) == 0;
+  return read_file_head(path, head, 8) && png_sig_cmp(head, 0, 8) == 0;
 }
 
 void read_png(const std::string& path, Channel channel, Image& out, const std::string& where) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) throw ImageError(where + ": cannot open: " + std::strerror(errno));
+  Decoding d{channel, max_frame_pixels(), &out, 0, 0, {}, {}};
+  const int fd = open_image_file(path, where);
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    throw ImageError(where + ": cannot open: " + std::strerror(error));
+  }
   PngState state;
-  Decoded d;
   const bool ok = decode_png(file, &state, &d);
   std::fclose(file);
-  if (!ok) throw ImageError(where + ": not a readable PNG image: " + state.message);
-  if (d.width > 1 << 20 || d.height > 1 << 20) throw ImageError(where + ": image too large");
-  SampleLayout layout;
-  layout.bits = d.bit_depth;
-  layout.samples = d.channels;
-  layout.colour_samples = d.channels >= 3 ? 3 : 1;
-  layout.sample_stride = static_cast<std::size_t>(d.bit_depth / 8);
-  layout.pixel_stride = layout.sample_stride * static_cast<std::size_t>(d.channels);
-  const std::string why = unsupported_layout(layout, channel);
-  if (!why.empty()) throw ImageError(where + ": " + why);
-  out.resize(static_cast<std::int32_t>(d.width), static_cast<std::int32_t>(d.height));
-  for (std::int32_t y = 0; y < out.height; ++y)
-    convert_row(d.rows[static_cast<std::size_t>(y)], layout, channel, out.width, out.row(y));
+  if (!d.refusal.empty()) throw ImageError(where + ": " + d.refusal);
+  if (!ok) throw ImageError(where + ": not a readable PNG image: " + printable_name(state.message));
 }
 
 void write_png_rgb(const std::string& path, std::int32_t width, std::int32_t height,

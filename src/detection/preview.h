@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "detection/frame_detector.h"
+#include "detection/detector.h"
 #include "detection/image.h"
 
 namespace trajid::detection {

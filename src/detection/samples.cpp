@@ -43,6 +43,13 @@ std::string unsupported_layout(const SampleLayout& l, Channel channel) {
   return "";
 }
 
+std::string sample_type(const SampleLayout& l) {
+  return std::to_string(l.bits) + "-bit " +
+         (l.format == SampleFormat::ieee_float    ? "float"
+          : l.format == SampleFormat::signed_int ? "signed integer"
+                                                  : "unsigned integer");
+}
+
 void convert_row(const unsigned char* row, const SampleLayout& l, Channel channel, std::int32_t width, float* out) {
   if (l.samples == 1 && !l.min_is_white && l.format == SampleFormat::unsigned_int) {  // the common case, fast
     if (l.bits == 8) {

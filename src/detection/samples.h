@@ -25,6 +25,10 @@ struct SampleLayout {
 // than 8- or 16-bit integers and 32-bit float, or a channel the image does not have.
 std::string unsupported_layout(const SampleLayout& layout, Channel channel);
 
+// What the samples are, e.g. "16-bit unsigned integer": the frames of one recording must
+// share it, as only then do their values mean the same brightness.
+std::string sample_type(const SampleLayout& layout);
+
 // Writes the width grey values of the row starting at row (checked with
 // unsupported_layout first).
 void convert_row(const unsigned char* row, const SampleLayout& layout, Channel channel, std::int32_t width, float* out);

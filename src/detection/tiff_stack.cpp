@@ -5,14 +5,17 @@
 #include <tiffio.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <sstream>
+
+#include "common/paths.h"
+#include "detection/frame_limit.h"
+#include "detection/image_file.h"
 
 namespace trajid::detection {
 
@@ -27,6 +30,10 @@ thread_local std::string tiff_message;
 // file kept in memory, so a page costs about two system calls; a large read (the image
 // data) goes straight to its destination.
 constexpr std::size_t kReadBlock = 1 << 16;
+
+// The largest single allocation libtiff may make for a frame within the limit, however
+// small the limit is set.
+constexpr std::uint64_t kLibraryAllocation = std::uint64_t{64} << 20;
 
 tmsize_t client_read(thandle_t handle, void* buffer, tmsize_t size) {
   auto* f = static_cast<TiffFile*>(handle);
@@ -82,8 +89,9 @@ void install_handlers() {
   });
 }
 
+// The message as a message of ours shows it (libtiff's may quote bytes of the file).
 std::string take_tiff_message() {
-  std::string m = tiff_message.empty() ? std::string("unreadable data") : tiff_message;
+  std::string m = tiff_message.empty() ? std::string("unreadable data") : printable_name(tiff_message);
   tiff_message.clear();
   return m;
 }
@@ -133,19 +141,19 @@ std::size_t plane_row_bytes(const PageLayout& p) {
 }
 
 // Decodes the strips of the page into buffer: rows in order, planes one after another.
-bool read_strips(TIFF* t, const PageLayout& p, std::vector<unsigned char>& buffer) {
+bool read_strips(TIFF* t, const PageLayout& p, unsigned char* buffer) {
   std::uint32_t rows_per_strip = p.height;
   TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
   rows_per_strip = std::clamp<std::uint32_t>(rows_per_strip, 1, p.height);
   const std::size_t row_bytes = plane_row_bytes(p);
   const std::uint32_t per_plane = (p.height + rows_per_strip - 1) / rows_per_strip;
   const std::uint32_t planes = p.separate ? p.samples.samples : 1;
-  if (TIFFNumberOfStrips(t) < per_plane * planes) return false;
+  if (TIFFNumberOfStrips(t) < std::uint64_t{per_plane} * planes) return false;
   for (std::uint32_t plane = 0; plane < planes; ++plane)
     for (std::uint32_t s = 0; s < per_plane; ++s) {
       const std::uint32_t y0 = s * rows_per_strip, rows = std::min(rows_per_strip, p.height - y0);
       const std::size_t want = rows * row_bytes;
-      unsigned char* dest = buffer.data() + (static_cast<std::size_t>(plane) * p.height + y0) * row_bytes;
+      unsigned char* dest = buffer + (static_cast<std::size_t>(plane) * p.height + y0) * row_bytes;
       const tmsize_t got = TIFFReadEncodedStrip(t, plane * per_plane + s, dest, static_cast<tmsize_t>(want));
       if (got < 0 || static_cast<std::size_t>(got) < want) return false;
     }
@@ -153,13 +161,15 @@ bool read_strips(TIFF* t, const PageLayout& p, std::vector<unsigned char>& buffe
 }
 
 // Decodes the tiles of the page into buffer, laid out as read_strips lays out strips.
-bool read_tiles(TIFF* t, const PageLayout& p, std::vector<unsigned char>& buffer) {
+bool read_tiles(TIFF* t, const PageLayout& p, unsigned char* buffer) {
   std::uint32_t tw = 0, th = 0;
   TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
   TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
   if (tw == 0 || th == 0) return false;
   const std::size_t pixel = p.samples.pixel_stride, row_bytes = plane_row_bytes(p);
-  std::vector<unsigned char> tile(static_cast<std::size_t>(TIFFTileSize(t)));
+  const tmsize_t tile_size = TIFFTileSize(t);
+  if (tile_size <= 0 || static_cast<std::uint64_t>(tile_size) < saturating_product({tw, th, pixel})) return false;
+  std::vector<unsigned char> tile(static_cast<std::size_t>(tile_size));
   const std::uint32_t planes = p.separate ? p.samples.samples : 1;
   for (std::uint32_t plane = 0; plane < planes; ++plane)
     for (std::uint32_t y = 0; y < p.height; y += th)
@@ -167,10 +177,27 @@ bool read_tiles(TIFF* t, const PageLayout& p, std::vector<unsigned char>& buffer
         if (TIFFReadTile(t, tile.data(), x, y, 0, static_cast<std::uint16_t>(plane)) < 0) return false;
         const std::uint32_t rows = std::min(th, p.height - y), cols = std::min(tw, p.width - x);
         for (std::uint32_t r = 0; r < rows; ++r)
-          std::memcpy(buffer.data() + (static_cast<std::size_t>(plane) * p.height + y + r) * row_bytes + x * pixel,
+          std::memcpy(buffer + (static_cast<std::size_t>(plane) * p.height + y + r) * row_bytes + x * pixel,
                       tile.data() + static_cast<std::size_t>(r) * tw * pixel, cols * pixel);
       }
   return true;
+}
+
+// The bytes read_strips or read_tiles hold for the page (UINT64_MAX when beyond count).
+std::uint64_t decoded_bytes(TIFF* t, const PageLayout& p) {
+  const auto samples = static_cast<std::uint64_t>(p.samples.samples);
+  const std::uint64_t planes = p.separate ? samples : 1;
+  const std::uint64_t per_pixel =
+      saturating_product({p.separate ? 1 : samples, static_cast<std::uint64_t>(p.samples.bits) / 8});
+  std::uint64_t all = saturating_product({p.width, p.height, per_pixel, planes});
+  if (TIFFIsTiled(t)) {
+    std::uint32_t tw = 0, th = 0;
+    TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
+    const std::uint64_t tile = saturating_product({tw, th, per_pixel});
+    all = all > UINT64_MAX - tile ? UINT64_MAX : all + tile;
+  }
+  return all;
 }
 
 // The value of key=N in an ImageJ description, or 0.
@@ -191,26 +218,36 @@ std::int64_t imagej_value(const std::string& description, const std::string& key
 }  // namespace
 
 bool looks_like_tiff(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char head[4] = {};
-  if (!in.read(head, 4)) return false;
+  unsigned char head[4] = {};
+  if (!read_file_head(path, head, 4)) return false;
   return (head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0) ||
          (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43));
 }
 
-TiffStack::TiffStack(const std::string& path, Channel channel) : path_(path), channel_(channel) {
+TiffStack::TiffStack(const std::string& path, Channel channel)
+    : path_(path), name_(printable_name(path)), channel_(channel), max_pixels_(max_frame_pixels()) {
   install_handlers();
   tiff_message.clear();
   file_ = std::make_unique<TiffFile>();
-  file_->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  file_->fd = open_image_file(path, name_);
   struct stat st {};
-  if (file_->fd < 0 || ::fstat(file_->fd, &st) != 0)
-    throw ImageError(path + ": cannot open: " + std::strerror(errno));
+  if (::fstat(file_->fd, &st) != 0) throw ImageError(name_ + ": cannot open: " + std::strerror(errno));
   file_->size = static_cast<std::uint64_t>(st.st_size);
-  tif_.reset(TIFFClientOpen(path.c_str(), "rm", file_.get(), client_read, client_write, client_seek, client_close,
-                            client_size, client_map, client_unmap));
-  if (!tif_) throw ImageError(path + ": not a readable TIFF file: " + take_tiff_message());
+  // libtiff allocates nothing larger than a frame may take (its directories and tables,
+  // however small the limit, need up to kLibraryAllocation); it names the file in its
+  // messages by the name given here
+  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+  if (!options) throw ImageError(name_ + ": cannot open: out of memory");
+  const std::uint64_t most = std::max(saturating_product({max_pixels_, kDecodedBytesPerPixel}), kLibraryAllocation);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(std::min<std::uint64_t>(most, INT64_MAX)));
+  tif_.reset(TIFFClientOpenExt(name_.c_str(), "rm", file_.get(), client_read, client_write, client_seek, client_close,
+                               client_size, client_map, client_unmap, options.get()));
+  if (!tif_) throw ImageError(name_ + ": not a readable TIFF file: " + take_tiff_message());
+  // Counting the pages walks the chain of their directories; an error on the way means the
+  // chain breaks off after the pages counted: the file is cut short or damaged there.
+  tiff_message.clear();
   const tdir_t pages = TIFFNumberOfDirectories(tif_.get());
+  const std::string cut_short = tiff_message.empty() ? std::string() : take_tiff_message();
   if (pages < 1 || pages > INT32_MAX) fail(0, "no pages");
   pages_ = static_cast<std::int32_t>(pages);
   frames_ = pages_;
@@ -221,9 +258,13 @@ TiffStack::TiffStack(const std::string& path, Channel channel) : path_(path), ch
     fail(0, "image size " + std::to_string(first.width) + " x " + std::to_string(first.height) + " not usable");
   width_ = static_cast<std::int32_t>(first.width);
   height_ = static_cast<std::int32_t>(first.height);
-  read_imagej_layout();
-  const std::string why = first.unsupported.empty() ? unsupported_layout(first.samples, channel_) : first.unsupported;
-  if (!why.empty()) fail(0, why);
+  read_imagej_layout(cut_short);
+  if (!cut_short.empty())
+    fail_at_page(pages_ / page_stride_, pages_,
+                 "cannot read its page: the file is cut short or damaged after " + std::to_string(pages_) +
+                     " page(s) (" + cut_short + ")");
+  check_page(0, first.unsupported, first.samples, decoded_bytes(tif_.get(), first));
+  sample_type_ = sample_type(first.samples);
 }
 
 void TiffStack::Closer::operator()(TIFF* t) const { TIFFClose(t); }
@@ -244,18 +285,32 @@ std::int64_t TiffFile::pread_all(char* out, std::uint64_t n, std::uint64_t at) c
   return static_cast<std::int64_t>(done);
 }
 
-void TiffStack::read_imagej_layout() {
+void TiffStack::read_imagej_layout(const std::string& cut_short) {
   char* text = nullptr;
   if (!TIFFGetField(tif_.get(), TIFFTAG_IMAGEDESCRIPTION, &text) || text == nullptr) return;
   const std::string d(text);
   if (d.rfind("ImageJ=", 0) != 0) return;
+  // Any of these counts may be any number: each is checked against the pages before it
+  // is used, and their product is never formed beyond them.
   const std::int64_t images = imagej_value(d, "images");
   const std::int64_t c = std::max<std::int64_t>(1, imagej_value(d, "channels"));
   const std::int64_t z = std::max<std::int64_t>(1, imagej_value(d, "slices"));
   const std::int64_t t = std::max<std::int64_t>(1, imagej_value(d, "frames"));
-  if (images > pages_ || c * z * t > pages_)
-    fail(0, "ImageJ's description lists " + std::to_string(std::max(images, c * z * t)) + " images, the file holds " +
-                std::to_string(pages_) + " pages (truncated, or saved without a page per image)");
+  const std::uint64_t listed =
+      saturating_product({static_cast<std::uint64_t>(c), static_cast<std::uint64_t>(z), static_cast<std::uint64_t>(t)});
+  if (images > pages_ || listed > static_cast<std::uint64_t>(pages_)) {
+    const std::string counts = std::to_string(std::max<std::int64_t>(images, 0)) + " images (" + std::to_string(c) +
+                               " channel(s) x " + std::to_string(z) + " slice(s) x " + std::to_string(t) +
+                               " frame(s)), the file holds " + std::to_string(pages_) + " pages";
+    if (cut_short.empty())
+      fail(0, "ImageJ's description lists " + counts + " (truncated, or saved without a page per image)");
+    // the frame that lost its first page, as the description lays the pages out
+    const std::uint64_t block =
+        saturating_product({static_cast<std::uint64_t>(c), static_cast<std::uint64_t>(t > 1 ? z : 1)});
+    fail_at_page(static_cast<std::int64_t>(static_cast<std::uint64_t>(pages_) / block), pages_,
+                 "cannot read its page: the file is cut short or damaged after " + std::to_string(pages_) +
+                     " page(s) (" + cut_short + "); ImageJ's description lists " + counts);
+  }
   if (c == 1 && z == 1 && t == 1) return;
   const std::int64_t channel = channel_.gray ? 1 : channel_.number;
   if (c > 1 && channel > c)
@@ -269,28 +324,45 @@ void TiffStack::read_imagej_layout() {
             (c > 1 ? ", channel " + std::to_string(channel) : std::string());
 }
 
-void TiffStack::fail(std::int32_t index, const std::string& why) const {
-  const std::int32_t page = first_page_ + index * page_stride_;
-  throw ImageError(path_ + ": frame " + std::to_string(index + 1) +
+void TiffStack::fail(std::int64_t index, const std::string& why) const {
+  fail_at_page(index, first_page_ + index * page_stride_, why);
+}
+
+void TiffStack::fail_at_page(std::int64_t index, std::int64_t page, const std::string& why) const {
+  throw ImageError(name_ + ": frame " + std::to_string(index + 1) +
                    (page != index ? " (page " + std::to_string(page + 1) + ")" : std::string()) + ": " + why);
+}
+
+// Refuses a page this reader cannot take, before anything is allocated for it.
+void TiffStack::check_page(std::int32_t index, const std::string& unsupported, const SampleLayout& samples,
+                           std::uint64_t bytes) const {
+  const std::string why = unsupported.empty() ? unsupported_layout(samples, channel_) : unsupported;
+  if (!why.empty()) fail(index, why);
+  const std::string too_large =
+      frame_size_refusal(static_cast<std::uint64_t>(width_), static_cast<std::uint64_t>(height_), bytes, max_pixels_);
+  if (!too_large.empty()) fail(index, too_large);
+  if (!sample_type_.empty() && sample_type(samples) != sample_type_)
+    fail(index, sample_type(samples) + " samples, the first frame's are " + sample_type_ +
+                    ": the frames of a recording must have one pixel type");
 }
 
 void TiffStack::go_to_page(std::int32_t page, std::int32_t index) {
   if (page == current_page_) return;
+  if (page < 0 || page >= pages_) fail(index, "no such page");
   tiff_message.clear();
   // From the nearest page before it whose directory's place is known (the current page,
   // when that is nearer), directory by directory: never again from the first page.
   std::int32_t at = page;
-  while (at > 0 && offsets_[static_cast<std::size_t>(at)] == 0) --at;
+  while (at > 0 && offsets_.at(static_cast<std::size_t>(at)) == 0) --at;
   bool ok = true;
   if (current_page_ < at || current_page_ > page) {
-    ok = TIFFSetSubDirectory(tif_.get(), offsets_[static_cast<std::size_t>(at)]) == 1;
+    ok = TIFFSetSubDirectory(tif_.get(), offsets_.at(static_cast<std::size_t>(at))) == 1;
   } else {
     at = current_page_;
   }
   for (; ok && at < page; ++at) {
     ok = TIFFReadDirectory(tif_.get()) == 1;
-    if (ok) offsets_[static_cast<std::size_t>(at) + 1] = TIFFCurrentDirOffset(tif_.get());
+    if (ok) offsets_.at(static_cast<std::size_t>(at) + 1) = TIFFCurrentDirOffset(tif_.get());
   }
   if (!ok) {
     current_page_ = -2;  // unknown: the next read starts from a known page
@@ -306,20 +378,25 @@ void TiffStack::read(std::int32_t index, Image& out) {
   if (p.width != static_cast<std::uint32_t>(width_) || p.height != static_cast<std::uint32_t>(height_))
     fail(index, "size " + std::to_string(p.width) + " x " + std::to_string(p.height) +
                     " differs from the first frame's " + std::to_string(width_) + " x " + std::to_string(height_));
-  const std::string why = p.unsupported.empty() ? unsupported_layout(p.samples, channel_) : p.unsupported;
-  if (!why.empty()) fail(index, why);
-  buffer_.resize(plane_row_bytes(p) * p.height * (p.separate ? p.samples.samples : 1));
+  check_page(index, p.unsupported, p.samples, decoded_bytes(tif_.get(), p));
+  const std::size_t size = plane_row_bytes(p) * p.height * (p.separate ? p.samples.samples : 1);
+  if (size > buffer_size_) {
+    buffer_.reset();
+    buffer_ = std::make_unique_for_overwrite<unsigned char[]>(size);
+    buffer_size_ = size;
+  }
   tiff_message.clear();
-  if (!(TIFFIsTiled(tif_.get()) ? read_tiles(tif_.get(), p, buffer_) : read_strips(tif_.get(), p, buffer_)))
+  if (!(TIFFIsTiled(tif_.get()) ? read_tiles(tif_.get(), p, buffer_.get()) : read_strips(tif_.get(), p, buffer_.get())))
     fail(index, "truncated or unreadable image data: " + take_tiff_message());
   out.resize(width_, height_);
+  out.sample_type = sample_type_;
   const std::size_t row_bytes = plane_row_bytes(p);
   for (std::int32_t y = 0; y < height_; ++y)
-    convert_row(buffer_.data() + static_cast<std::size_t>(y) * row_bytes, p.samples, channel_, width_, out.row(y));
+    convert_row(buffer_.get() + static_cast<std::size_t>(y) * row_bytes, p.samples, channel_, width_, out.row(y));
 }
 
 std::string TiffStack::description() const {
-  return path_ + ": " + std::to_string(frames_) + " frame(s) of " + std::to_string(width_) + " x " +
+  return name_ + ": " + std::to_string(frames_) + " frame(s) of " + std::to_string(width_) + " x " +
          std::to_string(height_) + " from " + std::to_string(pages_) + " page(s)" +
          (imagej_.empty() ? std::string() : " (" + imagej_ + ")") + ", channel " + channel_name(channel_);
 }

@@ -4,7 +4,9 @@
 // (BigTIFF too). A file written by ImageJ is read by its description: a hyperstack keeps
 // its pages in channel, slice, frame order, and the frames are taken at the first slice in
 // the chosen channel (gray: channel 1); a stack with slices but no frames is a stack of
-// slices, each taken as a frame. Pages are read one at a time.
+// slices, each taken as a frame. Pages are read one at a time, every page checked against
+// the frame limit (frame_limit.h) before anything is allocated for it. A file whose chain
+// of pages breaks off (cut short, or damaged) is refused, naming the first frame lost.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,12 +52,18 @@ class TiffStack : public ImageSource {
   std::int32_t pages() const { return pages_; }
 
  private:
-  [[noreturn]] void fail(std::int32_t index, const std::string& why) const;
-  void read_imagej_layout();
+  [[noreturn]] void fail(std::int64_t index, const std::string& why) const;
+  [[noreturn]] void fail_at_page(std::int64_t index, std::int64_t page, const std::string& why) const;
+  void read_imagej_layout(const std::string& cut_short);
+  void check_page(std::int32_t index, const std::string& unsupported, const SampleLayout& samples,
+                  std::uint64_t decoded_bytes) const;
   void go_to_page(std::int32_t page, std::int32_t index);
 
   std::string path_;
+  std::string name_;  // the path as messages show it
   Channel channel_;
+  std::uint64_t max_pixels_ = 0;
+  std::string sample_type_;  // of the first page: every page must have it
   struct Closer {
     void operator()(struct tiff* t) const;
   };
@@ -65,7 +73,10 @@ class TiffStack : public ImageSource {
   std::int32_t first_page_ = 0, page_stride_ = 1;  // frame i is page first + i * stride
   std::int32_t current_page_ = 0;
   std::string imagej_;  // what was taken from an ImageJ description, for the console
-  std::vector<unsigned char> buffer_;
+  // the page's samples as decoded; left uninitialised, so that no memory is touched before
+  // the file's data arrives
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::size_t buffer_size_ = 0;
   std::vector<std::uint64_t> offsets_;  // of each page's directory in the file once known, else 0
 };
 

@@ -9,8 +9,8 @@
 #include "analysis/track_table.h"
 #include "common/fatal.h"
 #include "common/table_text.h"
-#include "setup/parameter_suggestion.h"
 #include "driver/run.h"
+#include "motion/followed_paths.h"
 
 namespace trajid {
 

@@ -210,7 +210,6 @@ void identify(RunState& run) {
   RunData& data = run.data;
   const SearchTrace trace{files[kSearchTrace], files[kImaginaryTrace]};
   const IdentificationInput in{run.par, data.centroids, data.frames, data.coverage, files.paths[kParameterFile]};
-  IdentificationStores stores{data.status, data.candidates, data.reals};
   std::unique_ptr<ProgressDisplay> display;
   if (run.config.progress_display) display = std::make_unique<ProgressDisplay>(run.config.progress_display);
   const IdentificationFiles out{run.progress_console(), files[kRecordedScreen], files[kSearchLevels],
@@ -226,16 +225,19 @@ void identify(RunState& run) {
                     recording_caption(run), chain);
   chain.insert(chain.end(), run.config.further_outputs.begin(), run.config.further_outputs.end());
   ConsumerChain consumers(std::move(chain));
-  const std::unique_ptr<Linker> linker = make_linker(run.config.linker);
+  const TreeSearchSetup search{data.candidates, out, run.config.literal_scan};
+  const std::unique_ptr<Linker> linker = make_linker(run.config.linker, search);
   // trace lines keep their order only when everything runs on one thread
   if (run.config.threads < 2 || run.par.debug_on()) {
-    TrajectorySink sink(data.reals, data.status, store_limits(run.par), consumers);
-    linker->link(in, stores, sink, out, run.config.literal_scan);
+    TrajectorySink sink(data, store_limits(run.par), consumers);
+    linker->link(in, sink);
+    run.linker_measure = linker->measured();
     return;
   }
   AnalysisThread analysis_thread(data.reals, run.par.MAX_TRAJ_LENGTH, consumers);
-  TrajectorySink sink(data.reals, data.status, store_limits(run.par), analysis_thread);
-  linker->link(in, stores, sink, out, run.config.literal_scan);
+  TrajectorySink sink(data, store_limits(run.par), analysis_thread);
+  linker->link(in, sink);
+  run.linker_measure = linker->measured();
   analysis_thread.finish();
 }
 

@@ -40,7 +40,7 @@ struct RunConfig {
   // Offers every test every centroid of its frame instead of those the spatial index of
   // the frame shows can pass (the reference the indexed scan is checked against).
   bool literal_scan = false;
-  // The linker: the tree search (the default) or the refined one, with its components.
+  // The linker (an entry of kLinkers, the tree search by default) and its settings.
   LinkerChoice linker;
   // Threads of the run: with 2, each accepted trajectory is fitted, analysed and written on
   // a second thread while the search goes on (the outputs are the same); 1 keeps it all on
@@ -106,6 +106,7 @@ struct RunState {
   // What the run summary reports besides the tables.
   ResultFiles results;
   std::vector<SearchLevel> levels;  // set when the search starts
+  LinkerMeasure linker_measure;     // what the linker measured, set when it has linked
   SpeedStatistics statistics;       // set after the search
   std::vector<PhaseTime> phases;
   std::int64_t started_unix_seconds = 0;

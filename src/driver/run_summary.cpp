@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -152,6 +153,20 @@ json options(const RunConfig& c) {
   return o;
 }
 
+// The linker that ran, the value of each of its settings by name, and what it measured.
+json linker(const LinkerChoice& choice, const LinkerMeasure& measure) {
+  json settings = json::object();
+  const std::vector<std::int32_t> values = settings_of(choice);
+  for (std::size_t k = 0; k < values.size(); ++k) settings[std::string(choice.kind->settings[k].name)] = values[k];
+  json out = {{"name", std::string(choice.kind->name)}, {"settings", settings}};
+  if (!measure.motion.empty()) {
+    json measured = {{"motion", measure.motion}};
+    for (const auto& [name, value] : measure.values) measured[name] = real(value);
+    out["measured"] = measured;
+  }
+  return out;
+}
+
 }  // namespace
 
 void write_run_summary(RunState& run, int status, const std::string& message) {
@@ -174,6 +189,7 @@ void write_run_summary(RunState& run, int status, const std::string& message) {
       {"finished", utc_time(now_unix_seconds())},
       {"working_directory", ec ? c.workdir : cwd.lexically_normal().string()},
       {"options", options(c)},
+      {"linker", linker(c.linker, run.linker_measure)},
       {"parameters", parameters(run.par)},
       {"inputs", inputs(run)},
       {"search_levels", levels},

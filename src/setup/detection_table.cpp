@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "setup/csv_table.h"
+#include "setup/parameter_template.h"
 
 namespace trajid {
 
@@ -349,33 +350,21 @@ std::string conversion_report(const DetectionTable& t, const std::string& name) 
   return out;
 }
 
-void append_centroid_line(std::string& out, std::int64_t label, std::int64_t area, double x, double y,
-                          std::int64_t frame) {
-  out += std::to_string(label);
-  out += '\t';
-  out += std::to_string(area);
-  out += '\t';
-  append_number(out, x);
-  out += '\t';
-  append_number(out, y);
-  out += "\t0\t";
-  out += std::to_string(frame);
-  out += '\n';
-}
-
-void append_area_line(std::string& out, std::int64_t slice, std::int64_t count, double total, double field) {
-  out += std::to_string(slice) + '\t' + std::to_string(count) + '\t';
-  append_number(out, total);
-  out += '\t';
-  append_number(out, count > 0 ? total / static_cast<double>(count) : 0.0);
-  out += '\t';
-  append_number(out, field > 0.0 ? total / field * 100.0 : 0.0);
-  out += '\n';
+const InputWriter& detections_writer() {
+  static constexpr InputStyle kStyle{{std::chars_format::general, 9},
+                                     {std::chars_format::general, 9},
+                                     {std::chars_format::general, 9},
+                                     {"Area", "Any"}};
+  static const InputWriter writer(centroid_layout(ParameterTemplate().params().number_of_columns), kStyle);
+  return writer;
 }
 
 std::string centroid_list_of(const DetectionTable& table) {
-  std::string out = kCentroidListHeader;
-  for (const Detection& d : table.detections) append_centroid_line(out, d.id, std::lround(d.area), d.x, d.y, d.frame);
+  const InputWriter& writer = detections_writer();
+  std::string out;
+  writer.centroid_header(out);
+  for (const Detection& d : table.detections)
+    writer.centroid_line(out, {d.id, d.x, d.y, d.frame, std::lround(d.area), 0});
   return out;
 }
 
@@ -388,9 +377,11 @@ std::string area_table_of(const DetectionTable& table) {
     total[static_cast<std::size_t>(d.frame)] += d.area;
   }
   const double field = table.field_guessed ? 0.0 : static_cast<double>(table.width) * table.height;
-  std::string out = kAreaTableHeader;
+  const InputWriter& writer = detections_writer();
+  std::string out;
+  writer.area_header(out);
   for (std::size_t f = 1; f < frames; ++f)
-    append_area_line(out, static_cast<std::int64_t>(f), count[f], total[f], field);
+    writer.area_line(out, area_line(static_cast<std::int64_t>(f), count[f], total[f], field));
   return out;
 }
 

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "data/input_writer.h"
+
 namespace trajid {
 
 struct Detection {
@@ -75,12 +77,10 @@ std::string conversion_report(const DetectionTable& table, const std::string& na
 std::string centroid_list_of(const DetectionTable& table);
 std::string area_table_of(const DetectionTable& table);
 
-// The header lines of the two and one line of each, for any source of detections. field:
-// the frame's area in pixels; 0 when unknown (Area Fraction 0).
-inline constexpr const char* kCentroidListHeader = "Label\tArea\tX\tY\tAny\tFrame\n";
-inline constexpr const char* kAreaTableHeader = "Slice\tCount\tTotal Area\tAverage Size\tArea Fraction\n";
-void append_centroid_line(std::string& out, std::int64_t label, std::int64_t area, double x, double y,
-                          std::int64_t frame);
-void append_area_line(std::string& out, std::int64_t slice, std::int64_t count, double total, double field);
+// The writer of the centroid list and the area table of --init, for any source of
+// detections: the layout the template's number_of_columns names, reals to nine
+// significant digits (as many as a run reads back, in single precision), the ignored
+// columns "Area" (the area rounded to whole pixels) and "Any" (0).
+const InputWriter& detections_writer();
 
 }  // namespace trajid

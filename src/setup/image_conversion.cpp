@@ -53,26 +53,27 @@ ImageConversion::ImageConversion(const ImageRequest& request)
   if (!request.preview.empty() && (request.preview_frame < 1 || request.preview_frame > source_->frames()))
     throw std::invalid_argument("--preview-frame: " + request.source + " has frames 1 to " +
                                 std::to_string(source_->frames()));
-  setup_ = detection::prepare_detection(*source_, request.options);
+  detector_ = detection::prepare_detector(*source_, request.options);
 }
 
 std::string ImageConversion::setup_report() const {
   std::string out = source_->description() + "\n";
-  for (const std::string& line : detection::describe(setup_)) out += line + "\n";
+  for (const std::string& line : detector_->describe()) out += line + "\n";
   return out;
 }
 
 void ImageConversion::detect(const std::string& centroid_list, const detection::DetectionProgress& progress) {
   TextFile list(centroid_list);
-  list.buffer() = kCentroidListHeader;
+  const InputWriter& writer = detections_writer();
+  writer.centroid_header(list.buffer());
   std::unique_ptr<detection::DetectionsCsv> table;
   if (!request_.detections_csv.empty()) table = std::make_unique<detection::DetectionsCsv>(request_.detections_csv);
-  const auto frames = static_cast<std::size_t>(setup_.frames) + 1;
+  const auto frames = static_cast<std::size_t>(this->frames()) + 1;
   count_.assign(frames, 0);
   area_.assign(frames, 0);
   std::vector<detection::Particle> shown;
   detection::detect_frames(
-      *source_, setup_,
+      *source_, *detector_, request_.options.threads,
       [&](std::int32_t frame, const std::vector<detection::Particle>& particles) {
         fit_full_ = fit_full_ || static_cast<std::int64_t>(x_.size() + particles.size()) > kFitDetections;
         for (const detection::Particle& p : particles) {
@@ -81,7 +82,7 @@ void ImageConversion::detect(const std::string& centroid_list, const detection::
             y_.push_back(static_cast<float>(p.y));
             frame_.push_back(frame);
           }
-          append_centroid_line(list.buffer(), ++detections_, p.area, p.x, p.y, frame);
+          writer.centroid_line(list.buffer(), {++detections_, p.x, p.y, frame, p.area, 0});
           area_.at(static_cast<std::size_t>(frame)) += p.area;
         }
         count_.at(static_cast<std::size_t>(frame)) += static_cast<std::int64_t>(particles.size());
@@ -95,29 +96,31 @@ void ImageConversion::detect(const std::string& centroid_list, const detection::
   if (!request_.preview.empty()) {
     detection::Image frame;
     source_->read(request_.preview_frame - 1, frame);
-    detection::write_preview(request_.preview, frame, shown, setup_.detector.diameter);
+    detection::write_preview(request_.preview, frame, shown, diameter());
   }
 }
 
 std::string ImageConversion::area_table() const {
-  const double field = static_cast<double>(setup_.width) * setup_.height;
-  std::string out = kAreaTableHeader;
+  const double field = static_cast<double>(width()) * height();
+  const InputWriter& writer = detections_writer();
+  std::string out;
+  writer.area_header(out);
   for (std::size_t f = 1; f < count_.size(); ++f)
-    append_area_line(out, static_cast<std::int64_t>(f), count_[f], static_cast<double>(area_[f]), field);
+    writer.area_line(out, area_line(static_cast<std::int64_t>(f), count_[f], static_cast<double>(area_[f]), field));
   return out;
 }
 
 std::string ImageConversion::report() const {
-  const double per_frame = static_cast<double>(detections()) / setup_.frames;
+  const double per_frame = static_cast<double>(detections()) / frames();
   char line[256];
   std::snprintf(line, sizeof line, "Detected %lld particles in %d frames of %d x %d pixels (%.1f a frame)\n",
-                static_cast<long long>(detections()), setup_.frames, setup_.width, setup_.height, per_frame);
+                static_cast<long long>(detections()), frames(), width(), height(), per_frame);
   return std::string(line) +
          "Positions in ImageJ's convention: the centre of the first pixel at 0.5, y downwards as in the images;\n"
          "labels are the detections' running numbers from 1 (data line N of the centroid list" +
          (request_.detections_csv.empty() ? std::string(")") : ", and data row N of " + request_.detections_csv + ")") +
          ";\nthe area table's Total Area sums the detections' areas, its Area Fraction is over the frame's " +
-         std::to_string(static_cast<std::int64_t>(setup_.width) * setup_.height) + " pixels.\n" +
+         std::to_string(static_cast<std::int64_t>(width()) * height()) + " pixels.\n" +
          "MTrackJ tracks lie on the particles over the images when the run writes y as read: trajid --mdf-y-down.\n" +
          (fit_full_ ? "The search values are fitted to the first " + std::to_string(frame_.empty() ? 0 : frame_.back()) +
                           " frames (" + std::to_string(x_.size()) + " detections).\n"

@@ -36,10 +36,10 @@ class ImageConversion {
   // detection::ImageError (naming the file and the frame) and std::invalid_argument.
   explicit ImageConversion(const ImageRequest& request);
 
-  std::int32_t width() const { return setup_.width; }
-  std::int32_t height() const { return setup_.height; }
-  std::int32_t frames() const { return setup_.frames; }
-  double diameter() const { return setup_.detector.diameter; }  // pixels, given or estimated
+  std::int32_t width() const { return source_->width(); }
+  std::int32_t height() const { return source_->height(); }
+  std::int32_t frames() const { return source_->frames(); }
+  double diameter() const { return detector_->diameter(); }  // pixels, given or estimated
   // The source's description and the detection set-up (background, noise, diameter,
   // threshold), a line each.
   std::string setup_report() const;
@@ -61,7 +61,7 @@ class ImageConversion {
  private:
   ImageRequest request_;
   std::unique_ptr<detection::ImageSource> source_;
-  detection::DetectionSetup setup_;
+  std::unique_ptr<detection::Detector> detector_;
   std::int64_t detections_ = 0;
   std::vector<float> x_, y_;
   std::vector<std::int32_t> frame_;

@@ -1,28 +1,21 @@
 #pragma once
 // Search parameters proposed from the centroids of a recording, without running the
 // search. The motion is measured on chains of five centroids in five successive frames
-// whose steps agree with a particle moving on: for a centroid a, every centroid b of the
-// next frame within a search radius is carried on frame by frame to the centroid nearest
-// to where the last step would end. A centroid a counts only when one such chain fits
-// clearly better than every other, so clutter, missed detections and crowded patches
-// yield no chain rather than a wrong one. The steps, the angles and the changes of step
-// length along the chains give the search velocities, the search angle and the
-// acceleration bounds.
+// (motion/chain_search.h); the steps, the angles and the changes of step length along
+// them give the search velocities, the search angle and the acceleration bounds. The
+// chains followed on through the next frames (motion/followed_paths.h) give the
+// positions' noise and, with the fit-error model (motion/fit_error.h), the longest
+// trajectory and the speed report's count of coefficients.
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/params.h"
+#include "motion/chain_search.h"
+#include "motion/fit_error.h"
 
 namespace trajid {
-
-// The centroids of a recording, ordered by frame (as the centroid list holds them).
-struct CentroidColumns {
-  std::span<const float> x, y;
-  std::span<const std::int32_t> frame;
-};
 
 // One proposed value line: the parameter names and the values in the file's order, and
 // the evidence behind them.
@@ -30,16 +23,6 @@ struct SuggestedLine {
   int line;                         // line of the parameter file
   std::vector<std::string> values;  // one text per value of the line
   std::string evidence;
-};
-
-// The error the fitted speeds of the speed report are expected to have (relative, median)
-// with trajectories of `length` points fitted with `coefficients` coefficients (the order
-// of line 34), judged on `stretches` stretches of followed paths.
-struct FitErrorEstimate {
-  std::int32_t length = 0;
-  std::int32_t coefficients = 0;
-  double expected = 0.0;
-  std::int64_t stretches = 0;
 };
 
 struct ParameterSuggestion {
@@ -71,10 +54,6 @@ struct ParameterSuggestion {
 // the camera set-up (field, pixel size, time between frames, window) and the capacities.
 // A recording with too few chains to measure gets no proposal (lines stays empty).
 ParameterSuggestion suggest_parameters(const CentroidColumns& centroids, const Params& par);
-
-// The noise of the positions as suggest_parameters measures it (pixels), from fewer chains
-// followed for fewer frames: cheap enough for every run. 0 when too few chains are found.
-double measure_position_noise(const CentroidColumns& centroids, const Params& par);
 
 // What was measured (percentiles, a histogram of the steps) and each proposed line with
 // its evidence, for the console: as proposed (--suggest) or as written into a new

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "common/interrupt.h"
 #include "common/out_file.h"
@@ -272,18 +273,21 @@ std::vector<std::vector<std::int32_t>> close_gaps(const CentroidTable& centroids
 }
 
 // Each kept trajectory takes up the free centroids its motion predicts before its start
-// and after its end, frame by frame (across up to max_missed missed frames): the one free
-// centroid within the gate of the prediction, when it is the only one. A piece too short
-// to keep (a first link gone astray where trajectories begin) leaves its centroids free
-// for the trajectory that follows them.
-void extend_tracks(const WindowFrames& w, CentroidGrid& free, std::vector<std::vector<std::int32_t>>& tracks,
+// and after its end, frame by frame (across up to max_missed missed frames), and in the
+// frames it misses: the one free centroid within the gate, when it is the only one. A
+// piece too short to keep (a first link gone astray where trajectories begin) leaves its
+// centroids free for the trajectory that follows them. Every kept trajectory's centroids
+// are held in the sink first; what is taken up is held as it is taken.
+void extend_tracks(const WindowFrames& w, TrajectorySink& sink, std::vector<std::vector<std::int32_t>>& tracks,
                    const LinkModel& model, std::int32_t max_missed) {
   const CentroidTable& centroids = w.centroids;
   for (auto& track : tracks)
-    for (const std::int32_t c : track) free.set_aside(c);
+    for (const std::int32_t c : track) sink.hold(c);
+  const CentroidGrid& free = sink.free_centroids();
   // The one free centroid of frame t within the gate of a position, or 0.
   auto unique_free = [&](std::int64_t t, Point at, double radius) {
-    const CentroidGrid::Frame* cells = w.cells(t);
+    const FrameRange r = w.range(t);
+    const CentroidGrid::Frame* cells = r.empty() ? nullptr : free.frame_from(r.first);
     std::int32_t found = 0, count = 0;
     if (!cells || !(radius > 0.0)) return 0;
     free.visit(*cells, Disc{at, static_cast<float>(radius)}, [&](const CentroidGrid::Entry& e) {
@@ -309,7 +313,7 @@ void extend_tracks(const WindowFrames& w, CentroidGrid& free, std::vector<std::v
         const Point at{static_cast<float>(a.x + s * (b.x - a.x)), static_cast<float>(a.y + s * (b.y - a.y))};
         const double sigma = model.sigma_track() * std::sqrt(1.0 + static_cast<double>(std::min(t - fa, fb - t)));
         if (const std::int32_t c = unique_free(t, at, model.gate * sigma)) {
-          free.set_aside(c);
+          sink.hold(c);
           filled.push_back(c);
         }
       }
@@ -327,7 +331,7 @@ void extend_tracks(const WindowFrames& w, CentroidGrid& free, std::vector<std::v
           taken = unique_free(t, p.at, model.gate * p.sigma);
         }
         if (taken == 0) break;
-        free.set_aside(taken);
+        sink.hold(taken);
         if (at_end)
           track.push_back(taken);
         else
@@ -370,7 +374,63 @@ std::vector<PathPoint> as_path(const CentroidTable& centroids, const std::vector
   return path;
 }
 
+// A value for the console, to three significant digits.
+std::string shown(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3g", v);
+  return buf;
+}
+
+// The motion measured, for the progress console: one line.
+std::string measure_line(const AssignmentReport& r, const LinkModel& m) {
+  const Point d = m.drift.mean();
+  return "Motion measured from the centroids: " + r.motion + " (a step carries on " + shown(m.persistence()) +
+         " of the last), steps of " + shown(r.tracks.step_median) + " px a frame (median), drift " + shown(d.x) + " " +
+         shown(d.y) + " px a frame, a predicted step spread " + shown(m.sigma_track()) + " px, a first step " +
+         shown(m.sigma_start) + " px; " + std::to_string(r.trajectories) + " trajectories in " +
+         std::to_string(r.passes) + " passes";
+}
+
+class AssignmentLinker : public Linker {
+ public:
+  AssignmentLinker(const IdentificationFiles& files, const AssignmentOptions& options)
+      : files_(files), options_(options) {}
+
+  void link(const IdentificationInput& in, TrajectorySink& sink) override {
+    run_assignment_linker(in, sink, files_, options_, report_);
+  }
+
+  LinkerMeasure measured() const override {
+    const LinkModel& m = report_.tracks.model;
+    const Point d = m.drift.mean();
+    return {report_.motion,
+            {{"persistence", m.persistence()},
+             {"prediction_steps", static_cast<double>(m.order)},
+             {"step_median_px", report_.tracks.step_median},
+             {"drift_x_px", d.x},
+             {"drift_y_px", d.y},
+             {"step_spread_px", m.sigma_track()},
+             {"first_step_spread_px", m.sigma_start},
+             {"position_noise_px", report_.tracks.noise},
+             {"particle_spacing_px", report_.pairs.spacing},
+             {"centroids_with_a_partner", report_.pairs.explained},
+             {"passes", static_cast<double>(report_.passes)}}};
+  }
+
+ private:
+  const IdentificationFiles& files_;
+  AssignmentOptions options_;
+  AssignmentReport report_;
+};
+
 }  // namespace
+
+std::unique_ptr<Linker> make_assignment_linker(const LinkerContext& context) {
+  AssignmentOptions o;
+  o.max_missed_frames = context.settings[0];
+  o.shortest = context.settings[1];
+  return std::make_unique<AssignmentLinker>(context.search.files, o);
+}
 
 std::string motion_kind(double persistence) {
   if (persistence < 0.3) return "diffusive";
@@ -381,9 +441,8 @@ std::string motion_kind(double persistence) {
 void run_assignment_linker(const IdentificationInput& in, TrajectorySink& sink, const IdentificationFiles& files,
                            const AssignmentOptions& options, AssignmentReport& report) {
   const Params& par = in.par;
-  CentroidGrid grid;
-  grid.add_table(in.centroids, [](std::int32_t, std::int32_t) {});
-  const WindowFrames window{in.centroids, in.frames, grid, par.starting_frame,
+  // the sink's index of free centroids: every centroid while nothing is held yet
+  const WindowFrames window{in.centroids, in.frames, sink.free_centroids(), par.starting_frame,
                             static_cast<std::int64_t>(par.starting_frame) + par.number_of_frames_to_analyze};
   report.pairs = measure_pairs(window);
   FrameLinker linker(window);
@@ -415,7 +474,7 @@ void run_assignment_linker(const IdentificationInput& in, TrajectorySink& sink, 
   std::erase_if(tracks, [&](const std::vector<std::int32_t>& t) {
     return static_cast<std::int32_t>(t.size()) < std::max(options.shortest, 2);
   });
-  extend_tracks(window, grid, tracks, model, options.max_missed_frames);
+  extend_tracks(window, sink, tracks, model, options.max_missed_frames);
   std::sort(tracks.begin(), tracks.end(), [](const auto& a, const auto& b) { return a.front() < b.front(); });
   const std::int32_t longest = std::max(sink.limits().MAX_TRAJ_LENGTH, 2);
   for (const auto& track : tracks) {
@@ -430,11 +489,17 @@ void run_assignment_linker(const IdentificationInput& in, TrajectorySink& sink, 
       std::int64_t start = from;
       while (start < to && path[static_cast<std::size_t>(start)].centroid <= 0) ++start;
       if (to - start >= 2)
-        sink.append(std::span<const PathPoint>(path).subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(to - start)));
+        sink.append_held(
+            std::span<const PathPoint>(path).subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(to - start)));
+      for (std::int64_t k2 = from; k2 < to; ++k2)  // a centroid left out of every piece is free again
+        if (path[static_cast<std::size_t>(k2)].centroid > 0 && (k2 < start || to - start < 2))
+          sink.release(path[static_cast<std::size_t>(k2)].centroid);
       from = to;
     }
     ++report.trajectories;
   }
+  files.console.text(measure_line(report, model));
+  files.recorded_screen.text(measure_line(report, model));
 }
 
 }  // namespace trajid

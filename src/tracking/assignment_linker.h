@@ -11,17 +11,25 @@
 // Nothing of the search parameters is read: the capacities bound what it writes, and the
 // analysed window what it links.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "tracking/identification.h"
-#include "tracking/motion_model.h"
+#include "tracking/linker.h"
+#include "motion/motion_model.h"
 #include "tracking/trajectory_sink.h"
 
 namespace trajid {
 
+// The settings of the assignment linker, as its entry of kLinkers lists them.
+inline constexpr LinkerSetting kAssignmentSettings[] = {
+    {"gaps", "the missed frames a trajectory may bridge", 0, 7, 3},
+    {"shortest", "the fewest centroids a trajectory keeps", 2, 100, 3},
+};
+
 struct AssignmentOptions {
-  std::int32_t max_missed_frames = 3;  // frames a trajectory may miss in a row
-  std::int32_t shortest = 3;           // points: shorter trajectories are not kept
+  std::int32_t max_missed_frames = kAssignmentSettings[0].fallback;  // frames a trajectory may miss in a row
+  std::int32_t shortest = kAssignmentSettings[1].fallback;           // points: shorter trajectories are not kept
 };
 
 // What the linker measured and how it linked, for the console and the run summary.
@@ -35,6 +43,10 @@ struct AssignmentReport {
 
 void run_assignment_linker(const IdentificationInput& in, TrajectorySink& sink, const IdentificationFiles& files,
                            const AssignmentOptions& options, AssignmentReport& report);
+
+// The linker of kLinkers: the settings in the order of kAssignmentSettings. It shows what it
+// measured on the progress console before it links on.
+std::unique_ptr<Linker> make_assignment_linker(const LinkerContext& context);
 
 // The kind of motion a persistence describes.
 std::string motion_kind(double persistence);

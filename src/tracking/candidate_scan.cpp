@@ -20,23 +20,18 @@ bool unbounded(std::span<const Disc> discs) {
 
 }  // namespace
 
-void CandidateScan::build(const CentroidTable& centroids, const FrameIndex& frames, const CentroidStatus& status,
+void CandidateScan::build(const CentroidTable& centroids, const FrameIndex& frames, TrajectorySink& sink,
                           bool literal) {
   centroids_ = &centroids;
   frames_ = &frames;
-  status_ = &status;
+  status_ = &sink.status();
   literal_ = literal;
-  const std::int32_t total_centroids = centroids.total_no_centroids;
-  grid_.clear();
-  if (literal) return;
-  grid_.add_table(centroids, [](std::int32_t, std::int32_t) {});
-  for (std::int32_t c = 1; c <= total_centroids; ++c)
-    if (status.claimed(c)) grid_.set_aside(c);
+  grid_ = literal ? nullptr : &sink.free_centroids();
 }
 
 const CentroidGrid::Frame* CandidateScan::grid_of(std::int64_t t) const {
   const FrameRange r = frames_->range(t);
-  return r.empty() ? nullptr : grid_.frame_from(r.first);
+  return r.empty() ? nullptr : grid_->frame_from(r.first);
 }
 
 void CandidateScan::whole_frame(std::int64_t t, std::int32_t start, std::vector<std::int32_t>& out) const {
@@ -52,7 +47,7 @@ void CandidateScan::candidates(std::int64_t t, std::int32_t start, std::span<con
   const CentroidGrid::Frame* g = grid_of(t);
   if (!g) return;
   for (const Disc& d : discs)
-    grid_.visit(*g, d, [&](const CentroidGrid::Entry& e) {
+    grid_->visit(*g, d, [&](const CentroidGrid::Entry& e) {
       if (e.number >= start) out.push_back(e.number);
     });
   std::sort(out.begin(), out.end());
@@ -72,16 +67,12 @@ void CandidateScan::offers(std::int64_t t, std::span<const Disc> discs, std::vec
   const CentroidGrid::Frame* g = grid_of(t);
   if (!g) return;
   for (std::size_t k = 0; k < discs.size(); ++k)
-    grid_.visit(*g, discs[k], [&](const CentroidGrid::Entry& e) {
+    grid_->visit(*g, discs[k], [&](const CentroidGrid::Entry& e) {
       // each centroid once: one in an earlier disc is there already
       for (std::size_t j = 0; j < k; ++j)
         if (CentroidGrid::may_hold(discs[j], e.x, e.y)) return;
       out.push_back({e.number, {e.x, e.y}});
     });
-}
-
-void CandidateScan::claim(std::int32_t c) {
-  if (!literal_) grid_.set_aside(c);
 }
 
 }  // namespace trajid

@@ -2,8 +2,8 @@
 // Which centroids of a frame a test is offered.
 //
 // The literal scan offers every centroid of the frame from a start number on, in
-// ascending order. The indexed scan keeps the loaded centroids in a CentroidGrid, where
-// a claimed centroid is set aside, and offers only the free centroids that lie in a
+// ascending order. The indexed scan looks the centroids up in the sink's CentroidGrid of
+// the free centroids, where a claimed centroid is set aside, and offers only those that lie in a
 // region the test can accept at all: discs around given points, enlarged by a safety
 // margin so that rounding never drops a centroid the exact test would accept. Every
 // offered centroid still goes through the exact test, so both scans give the same
@@ -14,6 +14,7 @@
 
 #include "data/centroid_grid.h"
 #include "data/run_data.h"
+#include "tracking/trajectory_sink.h"
 
 namespace trajid {
 
@@ -25,9 +26,9 @@ struct Offer {
 
 class CandidateScan {
  public:
-  // literal: offer whole frames. Otherwise builds the grid of every frame from the loaded
-  // centroids and their claim status. Keeps references to the tables.
-  void build(const CentroidTable& centroids, const FrameIndex& frames, const CentroidStatus& status, bool literal);
+  // literal: offer whole frames. Otherwise the free centroids are looked up in the
+  // sink's index (made now if it is not yet). Keeps references to the tables and the index.
+  void build(const CentroidTable& centroids, const FrameIndex& frames, TrajectorySink& sink, bool literal);
 
   // Fills out with the centroids of frame t numbered from start on that may lie in one
   // of the discs, ascending. The indexed scan leaves out claimed centroids. Each caller
@@ -39,9 +40,6 @@ class CandidateScan {
   // of the discs, each once, in no particular order.
   void offers(std::int64_t t, std::span<const Disc> discs, std::vector<Offer>& out) const;
 
-  // Marks loaded centroid c claimed in the index (a no-op for the literal scan).
-  void claim(std::int32_t c);
-
   bool literal() const { return literal_; }
 
  private:
@@ -52,9 +50,10 @@ class CandidateScan {
   const FrameIndex* frames_ = nullptr;
   const CentroidStatus* status_ = nullptr;
   bool literal_ = true;
-  // The grid of every frame with centroids. A centroid with a non-finite coordinate
-  // passes no test with a finite region and is in no cell.
-  CentroidGrid grid_;
+  // The sink's grid of the free centroids of every frame (null for the literal scan). A
+  // centroid with a non-finite coordinate passes no test with a finite region and is in
+  // no cell.
+  const CentroidGrid* grid_ = nullptr;
 };
 
 }  // namespace trajid

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/angles.h"
 #include "common/compiled_layout.h"
 #include "common/out_file.h"
+#include "motion/descendant_cosine.h"
 
 namespace trajid {
 

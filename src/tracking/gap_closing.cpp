@@ -4,6 +4,9 @@
 #include <cmath>
 #include <numeric>
 
+#include "motion/next_position.h"
+#include "motion/percentile.h"
+
 namespace trajid {
 
 namespace {
@@ -96,13 +99,10 @@ double departure_scale(const std::vector<HeldPath>& paths) {
   for (const HeldPath& p : paths)
     for (std::size_t k = 2; k < p.size(); ++k) {
       if (p[k].centroid <= 0 || p[k - 1].centroid <= 0 || p[k - 2].centroid <= 0) continue;
-      const double ex = 2.0 * p[k - 1].at.x - p[k - 2].at.x, ey = 2.0 * p[k - 1].at.y - p[k - 2].at.y;
-      d.push_back(std::hypot(p[k].at.x - ex, p[k].at.y - ey));
+      d.push_back(trajid::departure(p[k - 2].at, p[k - 1].at, p[k].at));
     }
   if (d.empty()) return 1.0;
-  const auto at = d.begin() + static_cast<std::ptrdiff_t>(0.95 * static_cast<double>(d.size() - 1));
-  std::nth_element(d.begin(), at, d.end());
-  return std::max(*at, 1e-3);
+  return std::max(quantile_rounded_down(d, 0.95), 1e-3);
 }
 
 namespace {
@@ -115,7 +115,7 @@ double departure(const HeldPath& p, std::size_t k, bool backward) {
   const PathPoint& a = backward ? p[k + 1] : p[k - 1];
   const PathPoint& b = backward ? p[k + 2] : p[k - 2];
   if (a.centroid <= 0 || b.centroid <= 0) return -1.0;
-  return std::hypot(p[k].at.x - (2.0 * a.at.x - b.at.x), p[k].at.y - (2.0 * a.at.y - b.at.y));
+  return trajid::departure(b.at, a.at, p[k].at);
 }
 
 }  // namespace
@@ -207,46 +207,17 @@ HeldPath join_chain(const std::vector<HeldPath>& paths, const std::vector<std::s
   return out;
 }
 
-FreeCentroids::FreeCentroids(const CentroidTable& centroids, const FrameIndex& frames, const CentroidStatus& status,
-                             std::int64_t first_frame)
-    : centroids_(centroids), status_(status), first_frame_(first_frame) {
-  frame_start_.push_back(0);
-  for (std::int64_t t = first_frame; frames.number_of_centroids_in_frame.contains(t); ++t) {
-    const FrameRange r = frames.range(t);
-    const std::size_t begin = by_x_.size();
-    for (std::int64_t c = r.first; c <= r.last; ++c)
-      if (!status.claimed(c) && std::isfinite(centroids.x(c)) && std::isfinite(centroids.y(c)))
-        by_x_.push_back(static_cast<std::int32_t>(c));
-    std::sort(by_x_.begin() + static_cast<std::ptrdiff_t>(begin), by_x_.end(),
-              [&](std::int32_t a, std::int32_t b) { return centroids.x(a) < centroids.x(b); });
-    frame_start_.push_back(by_x_.size());
-  }
-}
-
-std::int32_t FreeCentroids::nearest(std::int64_t t, Point at, double tol) const {
-  if (t < first_frame_ || t - first_frame_ + 1 >= static_cast<std::int64_t>(frame_start_.size())) return 0;
-  const auto f = static_cast<std::size_t>(t - first_frame_);
-  auto it = by_x_.begin() + static_cast<std::ptrdiff_t>(frame_start_[f]);
-  const auto end = by_x_.begin() + static_cast<std::ptrdiff_t>(frame_start_[f + 1]);
-  it = std::lower_bound(it, end, at.x - tol, [&](std::int32_t c, double x) { return centroids_.x(c) < x; });
-  std::int32_t best = 0;
-  double best_d = tol;
-  for (; it != end && centroids_.x(*it) <= at.x + tol; ++it) {
-    if (status_.claimed(*it)) continue;
-    const double d = std::hypot(static_cast<double>(centroids_.x(*it)) - at.x, static_cast<double>(centroids_.y(*it)) - at.y);
-    if (d < best_d) {
-      best = *it;
-      best_d = d;
-    }
-  }
-  return best;
-}
-
 namespace {
+
+// The free centroid of frame t, from first_frame on, nearest to at, closer than tol; 0
+// when there is none.
+std::int32_t nearest_free(TrajectorySink& sink, std::int64_t first_frame, std::int64_t t, Point at, double tol) {
+  return t < first_frame ? 0 : sink.nearest_free(t, at, tol);
+}
 
 // The first (forward: the next) free centroid the motion at the path's end predicts,
 // with the missed frames before it bridged; false when there is none.
-bool extend_once(HeldPath& path, const FreeCentroids& free, TrajectorySink& sink, std::int32_t max_missed,
+bool extend_once(HeldPath& path, TrajectorySink& sink, std::int64_t first_frame, std::int32_t max_missed,
                  std::int32_t max_length, double scale, bool forward) {
   const Motion m = motion_at(path, forward ? path.size() - 1 : 0, forward);
   for (std::int64_t k = 1; k <= static_cast<std::int64_t>(max_missed) + 1; ++k) {
@@ -254,10 +225,10 @@ bool extend_once(HeldPath& path, const FreeCentroids& free, TrajectorySink& sink
     const double s = forward ? static_cast<double>(k) : -static_cast<double>(k);
     const Point at{static_cast<float>(m.x + m.vx * s), static_cast<float>(m.y + m.vy * s)};
     const std::int64_t f = forward ? m.frame + k : m.frame - k;
-    const std::int32_t c = free.nearest(f, at, scale * static_cast<double>(k + 1));
+    const std::int32_t c = nearest_free(sink, first_frame, f, at, scale * static_cast<double>(k + 1));
     if (c == 0) continue;
-    sink.claim(c);
-    const PathPoint found{c, free.centroids().point(c), f};
+    sink.hold(c);
+    const PathPoint found{c, sink.centroids().point(c), f};
     const PathPoint end = forward ? path.back() : path.front();
     HeldPath bridge;
     for (std::int64_t g = 1; g < k; ++g) {
@@ -277,18 +248,18 @@ bool extend_once(HeldPath& path, const FreeCentroids& free, TrajectorySink& sink
 
 }  // namespace
 
-void extend_path(HeldPath& path, const FreeCentroids& free, TrajectorySink& sink, std::int32_t max_missed,
+void extend_path(HeldPath& path, TrajectorySink& sink, std::int64_t first_frame, std::int32_t max_missed,
                  std::int32_t max_length, double scale) {
   for (PathPoint& p : path) {
     if (p.centroid > 0) continue;
-    const std::int32_t c = free.nearest(p.frame, p.at, 2.0 * scale);
+    const std::int32_t c = nearest_free(sink, first_frame, p.frame, p.at, 2.0 * scale);
     if (c == 0) continue;
-    sink.claim(c);
-    p = {c, free.centroids().point(c), p.frame};
+    sink.hold(c);
+    p = {c, sink.centroids().point(c), p.frame};
   }
-  while (extend_once(path, free, sink, max_missed, max_length, scale, false)) {
+  while (extend_once(path, sink, first_frame, max_missed, max_length, scale, false)) {
   }
-  while (extend_once(path, free, sink, max_missed, max_length, scale, true)) {
+  while (extend_once(path, sink, first_frame, max_missed, max_length, scale, true)) {
   }
 }
 

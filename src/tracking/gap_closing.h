@@ -44,30 +44,13 @@ std::vector<std::vector<std::size_t>> chain_paths(const std::vector<HeldPath>& p
 // points on the straight line from one piece's end to the next one's start.
 HeldPath join_chain(const std::vector<HeldPath>& paths, const std::vector<std::size_t>& chain);
 
-// The free (unclaimed) centroids of the frames from first_frame on, for the look-ups of
-// the extension. Reads the claims as they change.
-class FreeCentroids {
- public:
-  FreeCentroids(const CentroidTable& centroids, const FrameIndex& frames, const CentroidStatus& status,
-                std::int64_t first_frame);
-  // The free centroid of frame t nearest to at, closer than tol; 0 when there is none.
-  std::int32_t nearest(std::int64_t t, Point at, double tol) const;
-  const CentroidTable& centroids() const { return centroids_; }
-
- private:
-  const CentroidTable& centroids_;
-  const CentroidStatus& status_;
-  std::int64_t first_frame_;
-  std::vector<std::size_t> frame_start_;  // per frame from first_frame: its first entry in by_x_
-  std::vector<std::int32_t> by_x_;        // the free centroids of each frame, by x
-};
-
-// Puts the free centroids the path's motion predicts into it, each claimed through the
-// sink: one within 2 x scale of an imaginary point in its frame takes its place; one
-// within scale x (frames + 1) of the position the first (last) steps predict up to
-// max_missed + 1 frames before the start (after the end) extends it, repeatedly. The
-// path stays within max_length points.
-void extend_path(HeldPath& path, const FreeCentroids& free, TrajectorySink& sink, std::int32_t max_missed,
+// Puts the free centroids of the frames from first_frame on that the path's motion
+// predicts into it, each the nearest in the sink's index of free centroids and held
+// through the sink: one within 2 x scale of an imaginary point in its frame takes its
+// place; one within scale x (frames + 1) of the position the first (last) steps predict
+// up to max_missed + 1 frames before the start (after the end) extends it, repeatedly.
+// The path stays within max_length points.
+void extend_path(HeldPath& path, TrajectorySink& sink, std::int64_t first_frame, std::int32_t max_missed,
                  std::int32_t max_length, double scale);
 
 }  // namespace trajid

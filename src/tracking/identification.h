@@ -1,6 +1,6 @@
 #pragma once
-// The trajectory identification: every search level over the analysed frames. Each
-// accepted real trajectory goes to the consumer before the search goes on.
+// The tree search: every search level over the analysed frames. Each accepted real
+// trajectory goes to the sink before the search goes on.
 #include <cstdint>
 #include <string>
 
@@ -18,14 +18,6 @@ struct IdentificationInput {
   const FrameIndex& frames;
   const Coverage& coverage;
   const std::string& parameter_file;  // its path, as messages name it
-};
-
-// What it fills: the claims on loaded centroids, the candidates of the current
-// progenitor, the real trajectories.
-struct IdentificationStores {
-  CentroidStatus& status;
-  CandidateStore& candidates;
-  RealTrajectoryStore& reals;
 };
 
 // The debugging traces of the search.
@@ -53,19 +45,24 @@ struct IdentificationFiles {
   SearchProgress* progress = nullptr;  // optional
 };
 
+// What the tree search needs beside the run's tables and the sink: the store of the
+// candidates of the current progenitor, the files it writes, and the scan. literal_scan:
+// every test is offered every centroid of its frame (always so when debugging traces are
+// written); otherwise only those a spatial index of the frame shows can pass. Both give
+// the same results.
+struct TreeSearchSetup {
+  CandidateStore& candidates;
+  const IdentificationFiles& files;
+  bool literal_scan = false;
+};
+
 class TrajectorySink;
 class CandidateChoice;
 
-// literal_scan: every test is offered every centroid of its frame (always so when
-// debugging traces are written); otherwise only those a spatial index of the frame shows
-// can pass. Both give the same results. Each accepted trajectory goes to the sink.
-void run_identification(const IdentificationInput& in, IdentificationStores& stores, TrajectorySink& sink,
-                        const IdentificationFiles& files, bool literal_scan);
-
-// The same search, the candidates of each progenitor handed to `choice` (null: the
+// Every search level; the candidates of each progenitor handed to `choice` (null: the
 // longest, first among equals, accepted into the sink at once); nearest_first: a path
 // tries the descendants nearest to the position its last step predicts first.
-void run_search(const IdentificationInput& in, IdentificationStores& stores, TrajectorySink& sink,
-                const IdentificationFiles& files, bool literal_scan, CandidateChoice* choice, bool nearest_first);
+void run_search(const IdentificationInput& in, TrajectorySink& sink, const TreeSearchSetup& setup,
+                CandidateChoice* choice, bool nearest_first);
 
 }  // namespace trajid

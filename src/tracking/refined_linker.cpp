@@ -4,6 +4,8 @@
 #include <limits>
 #include <numeric>
 
+#include "common/fatal.h"
+#include "motion/next_position.h"
 #include "tracking/gap_closing.h"
 #include "tracking/search_state.h"
 
@@ -15,23 +17,7 @@ namespace {
 // times the departure scale (the 95th percentile) is cut out.
 constexpr double kCutDeparture = 1.5;
 
-// The points of candidate n with their positions and frames.
-void candidate_path(const CandidateStore& candidates, const CentroidTable& centroids, std::int32_t n,
-                    HeldPath& out) {
-  out.clear();
-  std::size_t kept = candidates.first_kept_imaginary(n);
-  for (std::int32_t k = 1; k <= candidates.cand_traj_length(n); ++k) {
-    const std::int32_t c = candidates.cand_traj(n, k);
-    if (c > 0) {
-      out.push_back({c, centroids.point(c), centroids.frame_of_centroid(c)});
-    } else {
-      out.push_back({0, candidates.kept_point(kept), candidates.kept_frame(kept)});
-      ++kept;
-    }
-  }
-}
-
-// Holds each chosen candidate back, its centroids claimed.
+// Holds each chosen candidate back, its centroids held through the sink.
 class HeldTrajectories : public CandidateChoice {
  public:
   explicit HeldTrajectories(const RefinedOptions& options) : options_(options) {}
@@ -43,38 +29,39 @@ class HeldTrajectories : public CandidateChoice {
 
   void take(Search& search, std::int32_t n) override {
     HeldPath& path = paths_.emplace_back();
-    candidate_path(search.candidates, search.centroids, n, path);
+    search.candidates.path(search.centroids, n, path);
     // a path never ends in imaginary points: the search's next step would bridge them
     while (path.back().centroid <= 0) path.pop_back();
-    for (const PathPoint& p : path) {
-      if (p.centroid <= 0) continue;
-      search.sink->claim(p.centroid);
-      search.scan.claim(p.centroid);
-    }
+    for (const PathPoint& p : path)
+      if (p.centroid > 0) search.sink->hold(p.centroid);
   }
 
   // Joins what gap closing joins, extends each trajectory by the free centroids its
   // motion predicts, and appends every trajectory to the sink, in the order the first
   // piece of each was accepted.
-  void hand_over(const IdentificationInput& in, const CentroidStatus& status, TrajectorySink& sink) {
+  void hand_over(const IdentificationInput& in, TrajectorySink& sink) {
     const double scale = departure_scale(paths_);
     std::vector<std::size_t> origin(paths_.size());
     std::iota(origin.begin(), origin.end(), 0);
     if (options_.cut) paths_ = cut_departures(paths_, kCutDeparture * scale, sink, origin);
-    const FreeCentroids free(in.centroids, in.frames, status, in.par.starting_frame);
+    // free centroids from the first analysed frame on; none when it lies outside the frames
+    const std::int64_t first = in.frames.number_of_centroids_in_frame.contains(in.par.starting_frame)
+                                   ? in.par.starting_frame
+                                   : std::numeric_limits<std::int64_t>::max();
     // first by the free centroids of the frames next to their ends only, so that a path
     // does not bridge missed frames to a centroid past the start of another one
     if (options_.extend)
-      for (HeldPath& path : paths_) extend_path(path, free, sink, 0, sink.limits().MAX_TRAJ_LENGTH, scale);
+      for (HeldPath& path : paths_) extend_path(path, sink, first, 0, sink.limits().MAX_TRAJ_LENGTH, scale);
     // an extended end can meet a start the first joining could not reach
-    for (int round = 0; round < 2; ++round) join_and_extend(free, sink, scale, origin);
-    for (const HeldPath& path : paths_) sink.append(path);
+    for (int round = 0; round < 2; ++round) join_and_extend(sink, first, scale, origin);
+    sink.drop_free_centroids();  // before the analysis of every trajectory
+    for (const HeldPath& path : paths_) sink.append_held(path);
     paths_.clear();
   }
 
  private:
   // The paths joined into chains and extended, in the order of the first piece of each.
-  void join_and_extend(const FreeCentroids& free, TrajectorySink& sink, double scale, std::vector<std::size_t>& origin) {
+  void join_and_extend(TrajectorySink& sink, std::int64_t first, double scale, std::vector<std::size_t>& origin) {
     const std::int32_t max_length = sink.limits().MAX_TRAJ_LENGTH;
     const std::int32_t missed = options_.max_missed_frames;
     std::vector<std::vector<std::size_t>> chains = chain_paths(paths_, options_.join ? missed : -1, max_length, scale);
@@ -89,7 +76,8 @@ class HeldTrajectories : public CandidateChoice {
     origin.clear();
     for (const auto& [o, k] : order) {
       HeldPath& path = joined.emplace_back(join_chain(paths_, chains[k]));
-      if (options_.extend) extend_path(path, free, sink, missed, max_length, scale);
+      for (const std::size_t i : chains[k]) HeldPath().swap(paths_[i]);  // each piece is in one chain
+      if (options_.extend) extend_path(path, sink, first, missed, max_length, scale);
       origin.push_back(o);
     }
     paths_ = std::move(joined);
@@ -111,14 +99,13 @@ std::int32_t smoothest_longest(const CandidateStore& candidates, const CentroidT
   HeldPath path;
   for (std::int32_t n = 1; n <= candidates.cand_traj_count; ++n) {
     if (candidates.cand_traj_length(n) != length) continue;
-    candidate_path(candidates, centroids, n, path);
+    candidates.path(centroids, n, path);
     std::int32_t imaginary = 0;
     double sum = 0.0;
     for (std::size_t k = 0; k < path.size(); ++k) {
       if (path[k].centroid <= 0) ++imaginary;
       if (k < 2) continue;
-      const double ex = 2.0 * path[k - 1].at.x - path[k - 2].at.x, ey = 2.0 * path[k - 1].at.y - path[k - 2].at.y;
-      sum += (path[k].at.x - ex) * (path[k].at.x - ex) + (path[k].at.y - ey) * (path[k].at.y - ey);
+      sum += departure_squared(path[k - 2].at, path[k - 1].at, path[k].at);
     }
     const double departure = path.size() > 2 ? sum / static_cast<double>(path.size() - 2) : 0.0;
     if (best == 0 || imaginary < best_imaginary || (imaginary == best_imaginary && departure < best_departure)) {
@@ -130,11 +117,42 @@ std::int32_t smoothest_longest(const CandidateStore& candidates, const CentroidT
   return best;
 }
 
-void run_refined_linker(const IdentificationInput& in, IdentificationStores& stores, TrajectorySink& sink,
-                        const IdentificationFiles& files, bool literal_scan, const RefinedOptions& options) {
-  HeldTrajectories held(options);
-  run_search(in, stores, sink, files, literal_scan, &held, options.nearest);
-  held.hand_over(in, stores.status, sink);
+namespace {
+
+class RefinedLinker : public Linker {
+ public:
+  RefinedLinker(const TreeSearchSetup& search, const RefinedOptions& options) : search_(search), options_(options) {}
+  void link(const IdentificationInput& in, TrajectorySink& sink) override {
+    HeldTrajectories held(options_);
+    run_search(in, sink, search_, &held, options_.nearest);
+    held.hand_over(in, sink);
+  }
+
+ private:
+  TreeSearchSetup search_;
+  RefinedOptions options_;
+};
+
+}  // namespace
+
+RefinedOptions refined_options(std::span<const std::int32_t> settings) {
+  if (settings.size() != std::size(kRefinedSettings)) fatal("internal error: refined linker settings");
+  RefinedOptions o;
+  o.nearest = settings[refined_setting("nearest")] != 0;
+  o.smoothest = settings[refined_setting("smoothest")] != 0;
+  o.cut = settings[refined_setting("cut")] != 0;
+  o.join = settings[refined_setting("join")] != 0;
+  o.extend = settings[refined_setting("extend")] != 0;
+  o.max_missed_frames = settings[refined_setting("gaps")];
+  return o;
+}
+
+RefinedOptions refined_options(std::string_view list) {
+  return refined_options(read_settings("refined", kRefinedSettings, list));
+}
+
+std::unique_ptr<Linker> make_refined_linker(const LinkerContext& context) {
+  return std::make_unique<RefinedLinker>(context.search, refined_options(context.settings));
 }
 
 }  // namespace trajid

@@ -61,21 +61,21 @@ class CandidateChoice {
   virtual ~CandidateChoice() = default;
   // The candidate to keep, 0 for none.
   virtual std::int32_t choose(const Search& search) = 0;
-  // Keeps candidate n (longer than two points): claims its centroids in the status table
-  // and in the scan's index.
+  // Keeps candidate n (longer than two points): holds its centroids through the sink.
   virtual void take(Search& search, std::int32_t n) = 0;
 };
 
 struct Search {
-  Search(const IdentificationInput& in, IdentificationStores& stores, const IdentificationFiles& files)
+  Search(const IdentificationInput& in, TrajectorySink& sink, const TreeSearchSetup& setup)
       : par(in.par),
         centroids(in.centroids),
         frames(in.frames),
         coverage(in.coverage),
-        status(stores.status),
-        candidates(stores.candidates),
-        reals(stores.reals),
-        files(files),
+        status(sink.status()),
+        candidates(setup.candidates),
+        reals(sink.reals()),
+        files(setup.files),
+        sink(&sink),
         limits(store_limits(in.par)) {}
 
   // what the search reads
@@ -83,10 +83,10 @@ struct Search {
   const CentroidTable& centroids;
   const FrameIndex& frames;
   const Coverage& coverage;
-  // what it fills
-  CentroidStatus& status;
+  // what it fills (the claims and the real trajectories only through the sink)
+  const CentroidStatus& status;
   CandidateStore& candidates;
-  RealTrajectoryStore& reals;
+  const RealTrajectoryStore& reals;
   // what it writes
   IdentificationFiles files;
   TrajectorySink* sink = nullptr;

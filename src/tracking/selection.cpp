@@ -10,12 +10,7 @@ void select_real_trajectory(Search& search) {
     search.choice->take(search, chosen);
     return;
   }
-  const std::int32_t traj_no = search.sink->accept(candidates, chosen);
-  // the index of the candidate scan keeps the claims beside the coordinates
-  for (std::int32_t k = 1; k <= search.reals.real_traj_length(traj_no); ++k) {
-    const std::int32_t c = search.reals.real_traj(traj_no, k);
-    if (c > 0) search.scan.claim(c);
-  }
+  search.sink->accept(candidates, chosen);
 }
 
 }  // namespace trajid

@@ -1,6 +1,6 @@
 #pragma once
-// Choice of the real trajectory of a progenitor among its candidates, the claim of its
-// centroids, and its hand-off to the consumer.
+// Choice of the real trajectory of a progenitor among its candidates, handed to the sink
+// (which claims its centroids) or to the linker's CandidateChoice.
 #include <cstdint>
 
 #include "tracking/search_state.h"

@@ -1,5 +1,6 @@
 #include "tracking/trajectory_sink.h"
 
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -8,49 +9,75 @@
 namespace trajid {
 
 std::int32_t TrajectorySink::accept(const CandidateStore& candidates, std::int32_t n) {
-  const std::int32_t traj_no = reals_.accept(limits_, candidates, n, status_);
-  consumer_.accept(reals_, traj_no);
-  return traj_no;
-}
-
-void TrajectorySink::check_room(std::int64_t length) const {
-  if (reals_.traj_no >= limits_.TOTAL_NUMBER_REAL_TRAJS)
-    fatal("more than TOTAL_NUMBER_REAL_TRAJS = " + std::to_string(limits_.TOTAL_NUMBER_REAL_TRAJS) +
-          " real trajectories; raise TOTAL_NUMBER_REAL_TRAJS");
-  if (length > limits_.MAX_TRAJ_LENGTH || length < 1)
-    fatal("a real trajectory of " + std::to_string(length) + " points exceeds MAX_TRAJ_LENGTH = " +
-          std::to_string(limits_.MAX_TRAJ_LENGTH) + "; raise MAX_TRAJ_LENGTH");
+  candidates.path(centroids_, n, accepted_);
+  return append(accepted_);
 }
 
 std::int32_t TrajectorySink::append(std::span<const PathPoint> path) {
-  check_room(static_cast<std::int64_t>(path.size()));
-  const auto length = static_cast<std::int32_t>(path.size());
-  reals_.traj_no += 1;
-  const std::int32_t k = reals_.traj_no;
-  reals_.real_traj_length(k) = length;
-  reals_.real_traj.start_row(k, length);
-  for (std::int32_t tt = 1; tt <= length; ++tt) {
-    const PathPoint& p = path[static_cast<std::size_t>(tt - 1)];
-    if (p.centroid > 0) {
-      reals_.real_traj(k, tt) = p.centroid;
-      claim(p.centroid);
-      continue;
-    }
-    if (reals_.real_imag_counter == std::numeric_limits<std::int32_t>::min())
-      fatal("more than 2147483648 imaginary points in the real trajectories of one run; analyse fewer frames");
-    reals_.real_imag_counter -= 1;
-    const std::int32_t kept = reals_.real_imag_counter;
-    ImaginaryStore& im = reals_.permanent_imaginary;
-    im.ensure(kept);
-    const std::size_t row = ImaginaryStore::row(kept);
-    im.status[row] = STATUS_IMAGINARY;
-    im.x[row] = p.at.x;
-    im.y[row] = p.at.y;
-    im.frame[row] = p.frame;
-    reals_.real_traj(k, tt) = kept;
-  }
+  const std::int32_t k = reals_.append(limits_, path);
+  for (const PathPoint& p : path)
+    if (p.centroid > 0) claim(p.centroid);
   consumer_.accept(reals_, k);
   return k;
+}
+
+std::int32_t TrajectorySink::append_held(std::span<const PathPoint> path) {
+  for (const PathPoint& p : path)
+    if (p.centroid > 0 && !status_.claimed(p.centroid))
+      fatal("internal error: centroid " + std::to_string(p.centroid) + " appended without being held");
+  const std::int32_t k = reals_.append(limits_, path);
+  consumer_.accept(reals_, k);
+  return k;
+}
+
+void TrajectorySink::claim(std::int32_t c) {
+  if (status_.claimed(c)) fatal("internal error: centroid " + std::to_string(c) + " claimed twice");
+  status_.status_centroid(c) = STATUS_IN_REAL_TRAJ;
+  if (indexed_) free_.set_aside(c);
+}
+
+void TrajectorySink::release(std::int32_t c) {
+  if (!status_.claimed(c)) fatal("internal error: centroid " + std::to_string(c) + " released but not held");
+  status_.status_centroid(c) = STATUS_FREE;
+  if (indexed_) free_.put_back(c);
+}
+
+const CentroidGrid& TrajectorySink::free_centroids() {
+  if (!indexed_) {
+    free_.add_table(centroids_, [](std::int64_t, std::int32_t) {});
+    for (std::int32_t c = 1; c <= centroids_.total_no_centroids; ++c)
+      if (status_.claimed(c)) free_.set_aside(c);
+    indexed_ = true;
+  }
+  return free_;
+}
+
+void TrajectorySink::drop_free_centroids() {
+  free_ = CentroidGrid();
+  indexed_ = false;
+}
+
+std::int32_t TrajectorySink::nearest_free(std::int64_t t, Point at, double tol) {
+  const CentroidGrid& grid = free_centroids();
+  const FrameRange r = frames_.range(t);
+  const CentroidGrid::Frame* g = r.empty() ? nullptr : grid.frame_from(r.first);
+  if (!g) return 0;
+  std::int32_t best = 0;
+  double best_d = tol;
+  float best_x = 0.0f;
+  // the disc in floats reaches a little beyond tol: the test in doubles decides
+  const float radius =
+      tol <= std::numeric_limits<float>::max() ? static_cast<float>(tol) : std::numeric_limits<float>::infinity();
+  grid.visit(*g, {at, radius}, [&](const CentroidGrid::Entry& e) {
+    const double d = std::hypot(static_cast<double>(e.x) - at.x, static_cast<double>(e.y) - at.y);
+    const bool tie = best != 0 && d == best_d && (e.x < best_x || (e.x == best_x && e.number < best));
+    if (d < best_d || tie) {
+      best = e.number;
+      best_d = d;
+      best_x = e.x;
+    }
+  });
+  return best;
 }
 
 }  // namespace trajid

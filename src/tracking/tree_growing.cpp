@@ -9,6 +9,7 @@
 #include "common/interrupt.h"
 #include "common/out_file.h"
 #include "common/table_text.h"
+#include "motion/next_position.h"
 #include "tracking/dsa_test.h"
 
 namespace trajid {
@@ -189,12 +190,11 @@ class TreeGrower {
   // Nearest first: of the offers after the cursor in the order of their distance from the
   // position the last step predicts (then their numbers), the first the DSA test accepts.
   Step choose_nearest(Point p0, Point p1, const std::vector<Offer>& offers) {
-    const double px = 2.0 * static_cast<double>(p1.x) - p0.x, py = 2.0 * static_cast<double>(p1.y) - p0.y;
     std::int32_t best = 0;
     double best_key = std::numeric_limits<double>::infinity();
     Point best_at{};
     for (const Offer& o : offers) {
-      const double key = (o.at.x - px) * (o.at.x - px) + (o.at.y - py) * (o.at.y - py);
+      const double key = departure_squared(p0, p1, o.at);
       if (key < cursor_key_ || (key == cursor_key_ && o.number < cc_)) continue;  // tried before
       if (best != 0 && (key > best_key || (key == best_key && o.number > best))) continue;
       if (dsa(p0, p1, o.number, o.at)) {
@@ -259,10 +259,7 @@ class TreeGrower {
   // Repeats the last step into the next frame.
   Step add_imaginary() {
     if (cands_.imag_counter <= -kImaginaryCentroidRows) too_many_imaginary();
-    const Point p0 = p0_;
-    const Point p1 = p1_;
-    const float x = 2.0f * p1.x - p0.x;
-    const float y = 2.0f * p1.y - p0.y;
+    const auto [x, y] = predict_next(p0_, p1_);
     const bool outside = x < 0.0f || x > s_.par.x_pixels || y < 0.0f || y > s_.par.y_pixels;
     const std::int32_t ci = cands_.add_imaginary({x, y}, cands_.frame(s_.centroids, c1_) + 1, outside ? STATUS_IMAGINARY_OUT : STATUS_IMAGINARY);
     direction_ = Direction::Imaginary;

@@ -1,4 +1,7 @@
-// A whole run in a scratch run directory. The input holds the parameter file, the
+// A whole run in a scratch run directory. The first byte chooses the linker: even, the
+// tree search; odd, the refined linker, whose components bits 1 to 5 switch off
+// (smoothest, nearest, cut, join, extend) and bits 6 and 7 give the missed frames it
+// bridges (0 to 3). The rest holds the parameter file, the
 // centroid list and the area table, in this order, separated by lines "--8<--". So that
 // every run stays small and quick, numbers of more than three digits on the lines of the
 // analysed window and of the capacities (parameter lines 3 and 10 to 13) become 999, and
@@ -58,7 +61,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view all(reinterpret_cast<const char*>(data), size);
+  if (size == 0) return 0;
+  const std::uint8_t choice = data[0];
+  const std::string_view all(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::string_view part[3];
   std::size_t start = 0;
   for (int k = 0; k < 3; ++k) {
@@ -79,6 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   config.workdir = (g_root / "work").string();
   config.pause = false;
   config.console = g_console;
+  // the first byte picks the linker of the table (by its remainder) and moves each setting
+  // from its fallback within its range (by what is left: 0 keeps every fallback)
+  config.linker.kind = &trajid::kLinkers[choice % trajid::kLinkers.size()];
+  unsigned bits = choice / static_cast<unsigned>(trajid::kLinkers.size());
+  for (const trajid::LinkerSetting& s : config.linker.kind->settings) {
+    const auto span = static_cast<unsigned>(s.highest - s.lowest) + 1u;
+    const auto from_lowest = static_cast<unsigned>(s.fallback - s.lowest) + bits % span;
+    config.linker.settings.push_back(s.lowest + static_cast<std::int32_t>(from_lowest % span));
+    bits /= span;
+  }
   auto run = std::make_unique<trajid::RunState>(config);
   try {
     trajid::run_trajid(*run);

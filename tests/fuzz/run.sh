@@ -16,7 +16,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAJID_FUZZ=ON \
   -DTRAJID_TESTS=OFF -DTRAJID_BENCH=OFF "${launcher[@]}" >/dev/null
-targets=(free_form_reader parameter_file centroid_list run detection_table)
+targets=(free_form_reader parameter_file centroid_list run detection_table tiff_stack png_file)
 cmake --build "$build" -j "${JOBS:-2}" --target "${targets[@]/#/fuzz_}"
 
 mkdir -p "$build/findings"

@@ -14,13 +14,13 @@
 // own), and stops where none or more than one is there, at a frame without centroids, or
 // after kExtensionFrames frames. Followed points serve the estimate only; they are no
 // points of the trajectory.
+#include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
-#include "analysis/local_velocity.h"
-#include "data/centroid_grid.h"
 #include "data/run_data.h"
+#include "motion/frame_grid.h"
+#include "motion/track_sample.h"
 
 namespace trajid {
 
@@ -41,11 +41,9 @@ class PathExtension {
  private:
   void follow(const std::vector<TrackSample>& samples, int direction, double noise,
               std::vector<TrackSample>& out) const;
-  const CentroidGrid::Frame* frame(std::int64_t t) const;
 
   const CentroidTable& centroids_;
-  CentroidGrid grid_;
-  std::vector<std::pair<std::int64_t, std::int32_t>> first_of_frame_;  // frame, its first centroid
+  FrameGrid grid_;
 };
 
 }  // namespace trajid

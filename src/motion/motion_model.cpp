@@ -1,4 +1,4 @@
-#include "tracking/motion_model.h"
+#include "motion/motion_model.h"
 
 #include <algorithm>
 #include <cmath>

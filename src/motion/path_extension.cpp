@@ -1,21 +1,13 @@
-#include "analysis/path_extension.h"
+#include "motion/path_extension.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+
+#include "motion/position_prediction.h"
 
 namespace trajid {
 
-PathExtension::PathExtension(const CentroidTable& centroids) : centroids_(centroids) {
-  grid_.add_table(centroids,
-                  [&](std::int32_t frame, std::int32_t first) { first_of_frame_.emplace_back(frame, first); });
-}
-
-const CentroidGrid::Frame* PathExtension::frame(std::int64_t t) const {
-  const auto it = std::lower_bound(first_of_frame_.begin(), first_of_frame_.end(), std::make_pair(t, std::int32_t{0}));
-  if (it == first_of_frame_.end() || it->first != t) return nullptr;
-  return grid_.frame_from(it->second);
-}
+PathExtension::PathExtension(const CentroidTable& centroids) : centroids_(centroids) { grid_.add_table(centroids); }
 
 void PathExtension::follow(const std::vector<TrackSample>& samples, int direction, double noise,
                            std::vector<TrackSample>& out) const {
@@ -33,7 +25,7 @@ void PathExtension::follow(const std::vector<TrackSample>& samples, int directio
   std::int64_t t = end.frame;
   for (int step = 0; step < kExtensionFrames; ++step) {
     t += direction;
-    const CentroidGrid::Frame* g = frame(t);
+    const CentroidGrid::Frame* g = grid_.frame(t);
     if (!g) break;
     const int degree = support.size() >= kPredictorFewest ? 3 : 2;
     const PositionPrediction p = predict_position(support, t, degree);
@@ -41,7 +33,7 @@ void PathExtension::follow(const std::vector<TrackSample>& samples, int directio
     const double gate = kGate * std::max(noise, kGateNoiseFloor) * std::sqrt(1.0 + p.gain * p.gain);
     std::int32_t found = 0, count = 0;
     const Disc disc{{static_cast<float>(p.x), static_cast<float>(p.y)}, static_cast<float>(gate)};
-    grid_.visit(*g, disc, [&](const CentroidGrid::Entry& e) {
+    grid_.grid().visit(*g, disc, [&](const CentroidGrid::Entry& e) {
       const double dx = static_cast<double>(e.x) - p.x, dy = static_cast<double>(e.y) - p.y;
       if (dx * dx + dy * dy <= gate * gate) found = e.number, ++count;
     });
